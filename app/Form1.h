@@ -1,0 +1,136 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <exception>
+#include <functional>
+
+#include <QMainWindow>
+#include <QSet>
+
+#include "app/ErrorBox.h"
+#include "app/Keypad.h"
+#include "keymap/AssignmentBoxes.h"
+#include "keymap/AssignmentFiles.h"
+#include "keymap/TextFiles.h"
+
+class QAction;
+class QComboBox;
+class QDialog;
+class QGroupBox;
+class QKeyEvent;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QTimer;
+class QToolButton;
+
+namespace dialdeck::app {
+
+// The 44 assignment boxes as the key map core sees them; box i is ComboBox<i>.
+class ComboAssignmentBoxes : public keymap::AssignmentBoxes {
+  public:
+    explicit ComboAssignmentBoxes(const std::array<QComboBox*, keymap::kBoxCount>& boxes)
+        : boxes_(boxes) {}
+
+    std::string boxText(int box) const override;
+    void setBoxText(int box, const std::string& text) override;
+    void setBoxItems(int box, const std::vector<std::string>& items) override;
+
+  private:
+    const std::array<QComboBox*, keymap::kBoxCount>& boxes_;
+};
+
+// The main window: the assignment table, the on-screen keypad, the edit box that catches key
+// presses, the two status lines and the menu. Its parts keep the names they are known by, also
+// as their objectName.
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+
+  public:
+    // What a keypad button's click does with its key index.
+    using ClickHook = std::function<void(std::uint8_t keyIndex)>;
+
+    // files: where "Items.itm", "itemindex.itm" and "default.itm" are read and written.
+    // presentError: shows a failed operation's error box; empty for the standard error box.
+    // The assignment is loaded here (FormCreate); a failure shows its box and the window stays.
+    explicit TForm1(keymap::TextFiles& files, ErrorPresenter presentError = {},
+                    QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The box that "Autor" shows modally; not owned.
+    void setAuthorBox(QDialog* authorBox) { authorBox_ = authorBox; }
+    void setClickHook(ClickHook hook) { clickHook_ = std::move(hook); }
+
+    // What every keypad button runs, for a mouse click and for a key dispatched to it alike.
+    void clickAction(std::uint8_t keyIndex);
+
+    QComboBox* comboBox(int number) const { return ComboBoxes.at(number - 1); }
+    QToolButton* speedButton(int number) const { return SpeedButtons.at(number - 1); }
+
+    // The window's parts; Qt's parent chain owns them.
+    QLabel* Label24 = nullptr;
+    QLabel* Label25 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    QGroupBox* GroupBox6 = nullptr;
+    std::array<QToolButton*, kKeypadButtonCount> SpeedButtons{};
+    QGroupBox* GroupBox1 = nullptr;
+    std::array<QComboBox*, keymap::kBoxCount> ComboBoxes{};
+    QLineEdit* Edit1 = nullptr;
+    QTimer* Timer1 = nullptr;
+    QAction* N1 = nullptr;
+    QAction* N2 = nullptr;
+    QAction* N3 = nullptr;
+    QAction* N4 = nullptr;
+    QAction* N5 = nullptr;
+    QAction* N6 = nullptr;
+    QAction* N7 = nullptr;
+
+  public slots:
+    void Timer1Timer();
+    void N2Click();
+    void N4Click();
+    void N7Click();
+    void SpeedButtonClick(int number);
+
+  protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void createStatusLines(QWidget* client);
+    void createKeypad(QWidget* client);
+    void createAssignmentTable(QWidget* client);
+    void createEditBox(QWidget* client);
+    void createMenu();
+    void routeKeysOf(QWidget* control);
+
+    void FormCreate();
+    void FormKeyDown(std::uint16_t& Key);
+    void dispatchKey(const QKeyEvent& event);
+    void reportError(const std::exception& error);
+
+    keymap::TextFiles& files_;
+    ErrorPresenter presentError_;
+    ComboAssignmentBoxes boxes_{ComboBoxes};
+    keymap::AssignmentFiles assignment_{files_, boxes_};
+    QSet<const QObject*> routedControls_;
+    QDialog* authorBox_ = nullptr;
+    ClickHook clickHook_;
+    bool centred_ = false;
+};
+
+// Sets a label's text and sizes the label to it.
+void setAutoSizedText(QLabel* label, const QString& text);
+
+// The font of both windows: a sans font of 11-pixel characters, the size of the classic 8-point
+// dialog font.
+QFont windowFont();
+
+// Centres a window on its screen's available area.
+void centreOnScreen(QWidget* window);
+
+}  // namespace dialdeck::app
