@@ -61,7 +61,7 @@ class UniqueFd {
     int get() const { return fd_; }
     explicit operator bool() const { return fd_ >= 0; }
     // Closes now so that the caller sees close's own error.
-    int close() { return ::close(std::exchange(fd_, -1)); }
+    int close() { return fd_ >= 0 ? ::close(std::exchange(fd_, -1)) : 0; }
 
   private:
     int fd_;
