@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+#include "MemoryTextFiles.h"
+
+namespace dialdeck::app {
+namespace {
+
+using testing::assignmentFile;
+using testing::FormFixture;
+using Clicks = std::vector<int>;
+
+// Key presses go in through the window system, as a keyboard's do: to the focused control, and
+// from there, if it ignores them, to its parents.
+class KeyRoutingTest : public ::testing::Test, public FormFixture {
+  protected:
+    // boxTexts: the assignment the window starts with.
+    TForm1& start(const std::map<int, std::string>& boxTexts) {
+        files.files["itemindex.itm"] = assignmentFile("routing", boxTexts);
+        TForm1& form = makeForm();
+        form.show();
+        form.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+        return form;
+    }
+
+    void focus(QWidget* control) {
+        control->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), control);
+    }
+
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(form->windowHandle(), key, modifiers);
+    }
+};
+
+TEST_F(KeyRoutingTest, KeyInEdit1IsDispatchedOnce) {
+    TForm1& form = start({{1, "F1"}, {21, "Esc"}, {30, "Enter"}});
+    focus(form.Edit1);
+    // Edit1 ignores these keys, so Qt offers each to the window as well.
+    press(Qt::Key_F1);
+    press(Qt::Key_Escape);
+    press(Qt::Key_Return);
+    EXPECT_EQ(clicks, (Clicks{1, 10, 17}));
+}
+
+TEST_F(KeyRoutingTest, KeyInAnAssignmentBoxIsDispatchedOnce) {
+    TForm1& form = start({{1, "F1"}, {2, "Space"}, {43, "F12"}});
+    focus(form.comboBox(5));
+    press(Qt::Key_F1);     // ignored by the box
+    press(Qt::Key_Space);  // typed into the box
+    press(Qt::Key_F12);    // the Menu row answers keys from the other boxes
+    EXPECT_EQ(clicks, (Clicks{1, 2, 15}));
+    EXPECT_EQ(form.comboBox(5)->currentText(), " ");
+    focus(form.comboBox(42));
+    press(Qt::Key_F1);
+    EXPECT_EQ(clicks, (Clicks{1, 2, 15, 1}));
+}
+
+TEST_F(KeyRoutingTest, Edit1StillTypesTheKeyAfterItsDispatch) {
+    TForm1& form = start({{5, "Num5"}, {15, "Num5"}});
+    form.Edit1->clear();
+    focus(form.Edit1);
+    press(Qt::Key_5, Qt::KeypadModifier);
+    press(Qt::Key_5);  // the main-row 5 is no Num5
+    EXPECT_EQ(clicks, (Clicks{5}));
+    EXPECT_EQ(form.Edit1->text(), "55");
+}
+
+TEST_F(KeyRoutingTest, MenuRowBoxesDispatchNothing) {
+    TForm1& form = start({{1, "F1"}, {43, "F1"}, {44, "Esc"}, {2, "Alt"}});
+    for (int box : {43, 44}) {
+        SCOPED_TRACE(box);
+        focus(form.comboBox(box));
+        press(Qt::Key_F1);
+        press(Qt::Key_Escape);
+        press(Qt::Key_Alt);
+        EXPECT_EQ(clicks, Clicks{});
+    }
+}
+
+TEST_F(KeyRoutingTest, AutoRepeatsAreDispatched) {
+    TForm1& form = start({{3, "Down"}});
+    focus(form.Edit1);
+    QWindow* window = form.windowHandle();
+    QTest::simulateEvent(window, true, Qt::Key_Down, Qt::NoModifier, QString(), false);
+    QTest::simulateEvent(window, true, Qt::Key_Down, Qt::NoModifier, QString(), true);
+    QTest::simulateEvent(window, true, Qt::Key_Down, Qt::NoModifier, QString(), true);
+    QTest::simulateEvent(window, false, Qt::Key_Down, Qt::NoModifier, QString(), false);
+    EXPECT_EQ(clicks, (Clicks{3, 3, 3}));
+}
+
+TEST_F(KeyRoutingTest, F10AndAltAloneAreDispatchedDespiteTheMenuBar) {
+    TForm1& form = start({{1, "F10"}, {2, "Alt"}, {3, "Shift"}, {4, "Ctrl"}});
+    focus(form.Edit1);
+    press(Qt::Key_F10);
+    focus(form.Edit1);
+    press(Qt::Key_Alt);  // a lone modifier key: no modifier flag, or QTest presses it twice
+    focus(form.Edit1);
+    press(Qt::Key_Shift);
+    press(Qt::Key_Control);
+    EXPECT_EQ(clicks, (Clicks{1, 2, 3, 4}));
+}
+
+TEST_F(KeyRoutingTest, ModifiersHeldWithAKeyDoNotMatter) {
+    TForm1& form = start({{1, "F1"}, {21, "Shift"}});
+    focus(form.Edit1);
+    // Shift goes down first (its own key-down), then F1 with Shift held.
+    press(Qt::Key_F1, Qt::ShiftModifier);
+    EXPECT_EQ(clicks, (Clicks{10, 1}));
+}
+
+TEST_F(KeyRoutingTest, WindowDispatchesKeysOnlyWhileNoControlHasTheFocus) {
+    TForm1& form = start({{1, "F1"}});
+    form.Edit1->clearFocus();
+    ASSERT_EQ(form.focusWidget(), nullptr);
+    press(Qt::Key_F1);
+    EXPECT_EQ(clicks, (Clicks{1}));
+}
+
+TEST_F(KeyRoutingTest, UnnamedKeysAndMismatchedTextsReachNothing) {
+    TForm1& form = start({{1, "f1"}, {2, " F2"}, {3, "A"}});
+    focus(form.Edit1);
+    for (Qt::Key key : {Qt::Key_F1, Qt::Key_F2, Qt::Key_A, Qt::Key_Backspace}) press(key);
+    EXPECT_EQ(clicks, Clicks{});
+}
+
+TEST_F(KeyRoutingTest, OneKeyClicksEveryMatchingRowInTableOrder) {
+    // Green (boxes 41, 42) comes after Red (30, 40) in the table, though its boxes number higher.
+    TForm1& form = start({{42, "F1"}, {40, "F1"}, {11, "F1"}, {2, "F1"}, {1, "F1"}});
+    focus(form.comboBox(7));
+    press(Qt::Key_F1);
+    EXPECT_EQ(clicks, (Clicks{1, 2, 17, 16}));
+}
+
+}  // namespace
+}  // namespace dialdeck::app

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+
+#include "MemoryTextFiles.h"
+
+namespace dialdeck::app {
+namespace {
+
+using testing::FormFixture;
+
+struct KeypadCase {
+    int button;
+    int keyIndex;
+    int left;
+    int top;
+    const char* caption;  // empty for a pictured button
+};
+
+const KeypadCase kKeypad[] = {
+    {1, 12, 16, 24, "L"},  {22, 15, 48, 24, ""},   {3, 14, 80, 24, "R"},  {20, 16, 16, 56, ""},
+    {2, 21, 48, 56, ""},   {21, 17, 80, 56, ""},   {4, 23, 16, 88, ""},   {5, 25, 48, 88, ""},
+    {6, 24, 80, 88, ""},   {7, 22, 48, 120, ""},   {8, 1, 16, 152, "1"},  {9, 2, 48, 152, "2"},
+    {10, 3, 80, 152, "3"}, {11, 4, 16, 184, "4"},  {12, 5, 48, 184, "5"}, {13, 6, 80, 184, "6"},
+    {14, 7, 16, 216, "7"}, {15, 8, 48, 216, "8"},  {16, 9, 80, 216, "9"}, {17, 10, 16, 247, "*"},
+    {18, 0, 48, 247, "0"}, {19, 11, 80, 247, "#"},
+};
+
+class KeypadTest : public ::testing::Test, public FormFixture {};
+
+TEST_F(KeypadTest, ButtonsStandInTheGridWithCaptionOrPicture) {
+    TForm1& form = makeForm();
+    ASSERT_EQ(std::size(kKeypad), 22u);
+    EXPECT_EQ(form.GroupBox6->findChildren<QToolButton*>().size(), 22);
+    for (const KeypadCase& c : kKeypad) {
+        SCOPED_TRACE(c.button);
+        QToolButton* button = form.speedButton(c.button);
+        EXPECT_EQ(button->objectName(), QStringLiteral("SpeedButton%1").arg(c.button));
+        EXPECT_EQ(button->parentWidget(), form.GroupBox6);
+        EXPECT_EQ(button->geometry(), QRect(c.left, c.top, 30, 30));
+        EXPECT_EQ(button->text(), QString::fromLatin1(c.caption));
+        const bool pictured = *c.caption == '\0';
+        EXPECT_EQ(!button->icon().isNull(), pictured);
+        if (pictured) {
+            const QImage picture = button->icon().pixmap(24, 24).toImage();
+            EXPECT_EQ(picture.size(), QSize(24, 24));
+            EXPECT_EQ(picture.pixelColor(0, 0).alpha(), 0);  // the face shows through
+            EXPECT_EQ(button->iconSize(), QSize(24, 24));
+        }
+        EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
+        EXPECT_FALSE(button->isCheckable());
+        EXPECT_FALSE(button->autoRaise());
+        EXPECT_TRUE(button->isEnabled());
+    }
+}
+
+TEST_F(KeypadTest, EachClickSendsItsButtonsKeyIndex) {
+    TForm1& form = makeForm();
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    std::set<int> sent;
+    for (const KeypadCase& c : kKeypad) {
+        SCOPED_TRACE(c.button);
+        clicks.clear();
+        QToolButton* button = form.speedButton(c.button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(clicks, std::vector<int>{c.keyIndex});
+        sent.insert(clicks.empty() ? -1 : clicks.front());
+        EXPECT_FALSE(button->isDown());  // a click never latches
+        EXPECT_FALSE(button->isChecked());
+        EXPECT_EQ(QApplication::focusWidget(), form.Edit1);  // nor takes the focus
+    }
+    EXPECT_EQ(sent.size(), 22u);
+    for (int unused : {13, 18, 19, 20}) EXPECT_EQ(sent.count(unused), 0u) << unused;
+}
+
+TEST_F(KeypadTest, WithoutAHookAClickDoesNothing) {
+    testing::MemoryTextFiles files;
+    TForm1 form(files, [](const QString&, const QString&) {});
+    form.speedButton(18)->click();  // no hook: passes silently
+    form.clickAction(0);
+}
+
+}  // namespace
+}  // namespace dialdeck::app

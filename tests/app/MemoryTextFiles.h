@@ -1,0 +1,89 @@
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <QString>
+
+#include "app/Form1.h"
+#include "keymap/TextFiles.h"
+
+namespace dialdeck::app::testing {
+
+// Files in memory, with a log of reads and a switch that makes every write fail.
+class MemoryTextFiles : public keymap::TextFiles {
+  public:
+    std::string readWhole(const std::string& name) override {
+        reads.push_back(name);
+        const auto found = files.find(name);
+        if (found == files.end()) {
+            throw keymap::FileError("Cannot open file \"/fake/" + name +
+                                    "\". No such file or directory");
+        }
+        return found->second;
+    }
+    void writeWhole(const std::string& name, const std::string& bytes) override {
+        if (failWrites) {
+            throw keymap::FileError("Cannot create file \"/fake/" + name + "\". Permission denied");
+        }
+        files[name] = bytes;
+    }
+    bool exists(const std::string& name) override { return files.count(name) != 0; }
+
+    std::map<std::string, std::string> files;
+    std::vector<std::string> reads;
+    bool failWrites = false;
+};
+
+inline std::string joinCrLf(const std::vector<std::string>& lines) {
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i != 0) text += "\r\n";
+        text += lines[i];
+    }
+    return text;
+}
+
+// Line 0, then box i's text in line i.
+inline std::string assignmentFile(const std::string& header,
+                                  const std::map<int, std::string>& boxTexts) {
+    std::vector<std::string> lines{header};
+    for (int box = 1; box <= keymap::kBoxCount; ++box) {
+        const auto found = boxTexts.find(box);
+        lines.push_back(found == boxTexts.end() ? std::string() : found->second);
+    }
+    return joinCrLf(lines);
+}
+
+struct ShownError {
+    QString title;
+    QString text;
+};
+
+// A main window over files in memory that records its error boxes and its clicks instead of
+// showing or sending them.
+class FormFixture {
+  public:
+    FormFixture() {
+        files.files["Items.itm"] = joinCrLf({"F1", "F2", "Num5", "Enter"});
+        files.files["itemindex.itm"] = assignmentFile("saved", {{1, "F1"}, {44, "Enter"}});
+        files.files["default.itm"] = assignmentFile("defaults", {{2, "F2"}});
+    }
+
+    TForm1& makeForm() {
+        form = std::make_unique<TForm1>(files, [this](const QString& title, const QString& text) {
+            errors.push_back({title, text});
+        });
+        form->setClickHook([this](std::uint8_t keyIndex) { clicks.push_back(keyIndex); });
+        return *form;
+    }
+
+    MemoryTextFiles files;
+    std::vector<ShownError> errors;
+    std::vector<int> clicks;
+    std::unique_ptr<TForm1> form;
+};
+
+}  // namespace dialdeck::app::testing
