@@ -1,0 +1,123 @@
+#include "at/TMotoATModemItem.h"
+
+#include <vector>
+
+namespace dialdeck::at {
+
+namespace {
+
+// T is both the total read and the total write time-out, whatever the byte count.
+usb::CommTimeouts timeoutsOf(std::uint32_t value) {
+    usb::CommTimeouts t;
+    t.readIntervalTimeout = 0;
+    t.readTotalTimeoutMultiplier = 0;
+    t.readTotalTimeoutConstant = value;
+    t.writeTotalTimeoutMultiplier = 0;
+    t.writeTotalTimeoutConstant = value;
+    return t;
+}
+
+}  // namespace
+
+TMotoATModemItem::TMotoATModemItem(usb::Host& AHost, usb::TUSBDevise AModemInfo)
+    : host_(AHost), FModemInfo(std::move(AModemInfo)) {}
+
+TMotoATModemItem::~TMotoATModemItem() {
+    if (IsOpen()) Close();
+}
+
+void TMotoATModemItem::DoDebug(const std::string& ADebugText, TDebugType ADebugType,
+                               bool ASubError) {
+    if (FOnDebugEvent) FOnDebugEvent(*this, ADebugText, ADebugType, ASubError);
+}
+
+bool TMotoATModemItem::IsOpen() {
+    if (FHandle == 0) return false;
+    const auto baudRate = host_.commBaudRate(FHandle);
+    const bool answers = baudRate.has_value() && *baudRate != 0;
+    // A handle whose device went away is released here.
+    if (!answers) Close();
+    return answers;
+}
+
+bool TMotoATModemItem::Open() {
+    if (IsOpen()) return true;
+    const usb::DeviceHandle handle = host_.open(FModemInfo.DevicePath);
+    if (handle == usb::kInvalidHandleValue) {
+        FHandle = 0;
+        DoDebug("Open Phone Failed", TDebugType::dtError, false);
+        return false;
+    }
+    FHandle = handle;
+    SetTimeOut(FTimeOut);
+    DoDebug("Open Phone", TDebugType::dtInformation, false);
+    return true;
+}
+
+bool TMotoATModemItem::Close() {
+    if (host_.close(FHandle)) {
+        FHandle = 0;
+        DoDebug("Phone Close", TDebugType::dtInformation, false);
+        return true;
+    }
+    DoDebug("Close Phone Failed", TDebugType::dtError, false);
+    return false;
+}
+
+void TMotoATModemItem::SetTimeOut(std::uint32_t AValue) {
+    if (const auto current = host_.getCommTimeouts(FHandle);
+        current && current->readTotalTimeoutConstant == AValue) {
+        return;
+    }
+    if (!host_.setCommTimeouts(FHandle, timeoutsOf(AValue))) {
+        DoDebug("Phone Set TimeOut Failed", TDebugType::dtError, false);
+        return;
+    }
+    const auto readBack = host_.getCommTimeouts(FHandle);
+    if (!readBack) {
+        DoDebug("Phone Set TimeOut Failed - Error Get TimeOut", TDebugType::dtError, false);
+        return;
+    }
+    if (readBack->readTotalTimeoutConstant == AValue) {
+        DoDebug("Phone Set TimeOut", TDebugType::dtInformation, false);
+    } else {
+        DoDebug("Phone Set TimeOut Failed", TDebugType::dtError, false);
+    }
+    FTimeOut = readBack->readTotalTimeoutConstant;
+}
+
+std::uint32_t TMotoATModemItem::Write(const std::uint8_t* AData, std::int32_t ACount) {
+    const std::size_t count = (AData != nullptr && ACount > 0) ? std::size_t(ACount) : 0;
+    const usb::WriteResult result = host_.writeFile(FHandle, {AData, count});
+    if (result.ok) {
+        DoDebug("Phone Write Data", TDebugType::dtInformation, true);
+        return result.written;
+    }
+    DoDebug("Phone Write Data Failed", TDebugType::dtError, true);
+    return 0;
+}
+
+bool TMotoATModemItem::SendCommand(const std::string& ACommand) {
+    std::vector<std::uint8_t> line(ACommand.begin(), ACommand.end());
+    line.push_back('\r');
+    line.push_back('\n');
+    const bool sent = Write(line.data(), static_cast<std::int32_t>(line.size())) != 0;
+    if (sent) {
+        DoDebug("Phone Send Command", TDebugType::dtInformation, false);
+    } else {
+        DoDebug("Phone Send Command Failed", TDebugType::dtError, false);
+    }
+    return sent;
+}
+
+void TMotoATModemItem::SwitchMode(std::uint8_t AMode) {
+    static constexpr const char* kCommands[] = {"AT+Mode=8", "AT+Mode=22", "AT+Mode=24"};
+    if (AMode >= std::size(kCommands)) return;
+    if (SendCommand(kCommands[AMode])) {
+        DoDebug("Phone Switch", TDebugType::dtInformation, false);
+    } else {
+        DoDebug("Phone Switch Mode Failed - Error Send Command", TDebugType::dtError, false);
+    }
+}
+
+}  // namespace dialdeck::at
