@@ -1,0 +1,169 @@
+#include "host/linux/LinuxHost.h"
+
+#include <map>
+#include <variant>
+
+#include "host/linux/CommPort.h"
+#include "host/linux/DevInstTable.h"
+#include "host/linux/DevicePaths.h"
+#include "host/linux/MessageWindows.h"
+#include "host/linux/MonotonicClock.h"
+#include "host/linux/NoticeTracker.h"
+#include "host/linux/UdevDevices.h"
+#include "host/linux/UsbTransfer.h"
+
+namespace dialdeck::hostlinux {
+
+using OpenDevice = std::variant<UsbDeviceHandle, CommPort>;
+
+struct LinuxHost::State {
+    UdevDevices devices;
+    UdevMonitor monitor{devices.context()};
+    DevInstTable devInsts;
+    NoticeTracker tracker;
+    std::shared_ptr<WindowRegistry> windows = std::make_shared<WindowRegistry>();
+    std::function<void()> noticesPending;  // unused: the monitor's fd tells instead
+    bool dispatching = false;
+    MonotonicClock clock;
+    std::unique_ptr<UsbContext> usb;  // made at the first P2K open; outlives the handles
+    std::map<usb::DeviceHandle, OpenDevice> handles;
+    usb::DeviceHandle nextHandle = 1;
+
+    usb::DeviceHandle add(OpenDevice device) {
+        while (nextHandle == 0 || nextHandle == usb::kInvalidHandleValue ||
+               handles.contains(nextHandle))
+            ++nextHandle;
+        const usb::DeviceHandle handle = nextHandle++;
+        handles.emplace(handle, std::move(device));
+        return handle;
+    }
+
+    template <class T>
+    T* find(usb::DeviceHandle handle) {
+        const auto it = handles.find(handle);
+        return it != handles.end() ? std::get_if<T>(&it->second) : nullptr;
+    }
+};
+
+LinuxHost::LinuxHost() : state_(std::make_unique<State>()) {
+    // What is present before anyone listens raises no arrival.
+    state_->tracker.reset(state_->devices.scan().records);
+}
+
+LinuxHost::~LinuxHost() = default;
+
+std::vector<usb::PresentInterface> LinuxHost::presentInterfaces(const usb::Guid& interfaceClass) {
+    const DeviceScan scan = state_->devices.scan();
+    state_->devInsts.retainOnly(scan.sysPaths);
+    std::vector<usb::PresentInterface> present;
+    for (const auto& record : scan.records) {
+        if (record.interfaceClass != interfaceClass) continue;
+        present.push_back({state_->devInsts.idFor(record.sysPath), record.devicePath, true});
+    }
+    return present;
+}
+
+std::optional<std::vector<std::uint8_t>> LinuxHost::deviceProperty(std::uint32_t devInst,
+                                                                   std::uint32_t code) {
+    const auto sysPath = state_->devInsts.sysPathOf(devInst);
+    if (!sysPath) return std::nullopt;
+    return state_->devices.property(*sysPath, code);
+}
+
+std::unique_ptr<usb::MessageWindow> LinuxHost::createMessageWindow(usb::WindowProc proc) {
+    return std::make_unique<RegisteredWindow>(state_->windows, std::move(proc));
+}
+
+bool LinuxHost::registerDeviceNotification(usb::MessageWindow& window,
+                                           const usb::Guid& interfaceClass) {
+    const auto* registered = dynamic_cast<RegisteredWindow*>(&window);
+    if (registered == nullptr || !registered->belongsTo(*state_->windows)) return false;
+    return state_->windows->listen(registered->id(), interfaceClass);
+}
+
+std::intptr_t LinuxHost::defWindowProc(usb::MessageWindow&, const usb::WindowMessage&) {
+    return 0;
+}
+
+void LinuxHost::dispatchNotices() {
+    State& s = *state_;
+    if (s.dispatching) return;  // a window that dispatches from its handler gets nothing new
+    s.dispatching = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{s.dispatching};
+    std::vector<Notice> notices;
+    for (const auto& event : s.monitor.receiveAll()) {
+        // A removed device is gone with everything below it, even while sysfs lags behind.
+        const bool removal = event.action == "remove";
+        if (removal) s.devInsts.forgetAtOrBelow(event.sysPath);
+        const DeviceScan scan = s.devices.scan(removal ? event.sysPath : std::string{});
+        for (auto& notice : s.tracker.update(scan.records)) notices.push_back(std::move(notice));
+    }
+    for (const auto& notice : notices) {
+        s.windows->deliver(notice.event, notice.record.interfaceClass, notice.record.devicePath);
+    }
+}
+
+int LinuxHost::noticeFd() const {
+    return state_->monitor.fd();
+}
+
+void LinuxHost::setNoticesPendingCallback(std::function<void()> callback) {
+    state_->noticesPending = std::move(callback);
+}
+
+usb::DeviceHandle LinuxHost::open(const std::string& devicePath) {
+    State& s = *state_;
+    if (const auto address = parseUsbInterfacePath(devicePath)) {
+        if (!s.usb) s.usb = UsbContext::create();
+        if (!s.usb) return usb::kInvalidHandleValue;
+        auto device = s.usb->open(*address, kMotorolaVendorId);
+        if (!device) return usb::kInvalidHandleValue;
+        return s.add(std::move(*device));
+    }
+    auto port = CommPort::open(devicePath);
+    if (!port) return usb::kInvalidHandleValue;
+    return s.add(std::move(*port));
+}
+
+bool LinuxHost::close(usb::DeviceHandle handle) {
+    return state_->handles.erase(handle) == 1;
+}
+
+usb::ControlResult LinuxHost::controlRequest(usb::DeviceHandle handle,
+                                             std::span<const std::uint8_t> input,
+                                             std::span<std::uint8_t> output,
+                                             std::uint32_t waitLimitMs) {
+    auto* device = state_->find<UsbDeviceHandle>(handle);
+    if (device == nullptr) return {usb::RequestOutcome::WaitFailed, false, 0};
+    return device->controlRequest(input, output, waitLimitMs);
+}
+
+std::optional<std::uint32_t> LinuxHost::commBaudRate(usb::DeviceHandle handle) {
+    const auto* port = state_->find<CommPort>(handle);
+    return port != nullptr ? port->baudRate() : std::nullopt;
+}
+
+std::optional<usb::CommTimeouts> LinuxHost::getCommTimeouts(usb::DeviceHandle handle) {
+    const auto* port = state_->find<CommPort>(handle);
+    return port != nullptr ? port->timeouts() : std::nullopt;
+}
+
+bool LinuxHost::setCommTimeouts(usb::DeviceHandle handle, const usb::CommTimeouts& timeouts) {
+    auto* port = state_->find<CommPort>(handle);
+    return port != nullptr && port->setTimeouts(timeouts);
+}
+
+usb::WriteResult LinuxHost::writeFile(usb::DeviceHandle handle,
+                                      std::span<const std::uint8_t> bytes) {
+    auto* port = state_->find<CommPort>(handle);
+    return port != nullptr ? port->write(bytes) : usb::WriteResult{false, 0};
+}
+
+usb::Clock& LinuxHost::clock() {
+    return state_->clock;
+}
+
+}  // namespace dialdeck::hostlinux

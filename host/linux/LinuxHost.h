@@ -1,0 +1,61 @@
+#pragma once
+
+#include <memory>
+
+#include "usb/Host.h"
+
+namespace dialdeck::hostlinux {
+
+// The Host over Linux: enumeration and notices from libudev, P2K control requests through
+// libusb-1.0, the modem through termios, and the monotonic clock.
+//
+// Device paths:
+// - a P2K command interface (class kP2KCommandInterfaceClass): "usb:BBB:DDD:8", the bus
+//   number and device address of the phone and the interface number;
+// - a USB device (GUID_DEVINTERFACE_USB_DEVICE): "/dev/bus/usb/BBB/DDD", or the phone
+//   modem's tty ("/dev/ttyACM0") for a phone in modem mode.
+// open() takes a "usb:" path as a P2K device and any other path as a comm port.
+//
+// Notices: noticeFd() is the udev monitor's socket; dispatchNotices() reads what waits and
+// delivers WM_DEVICECHANGE to the registered windows. Each record arrives once and leaves
+// once; a modem arrives when its tty exists.
+class LinuxHost final : public usb::Host {
+  public:
+    LinuxHost();
+    ~LinuxHost() override;
+    LinuxHost(const LinuxHost&) = delete;
+    LinuxHost& operator=(const LinuxHost&) = delete;
+
+    std::vector<usb::PresentInterface> presentInterfaces(const usb::Guid& interfaceClass) override;
+    std::optional<std::vector<std::uint8_t>> deviceProperty(std::uint32_t devInst,
+                                                            std::uint32_t code) override;
+
+    std::unique_ptr<usb::MessageWindow> createMessageWindow(usb::WindowProc proc) override;
+    bool registerDeviceNotification(usb::MessageWindow& window,
+                                    const usb::Guid& interfaceClass) override;
+    std::intptr_t defWindowProc(usb::MessageWindow& window,
+                                const usb::WindowMessage& message) override;
+    void dispatchNotices() override;
+    int noticeFd() const override;
+    void setNoticesPendingCallback(std::function<void()> callback) override;
+
+    usb::DeviceHandle open(const std::string& devicePath) override;
+    bool close(usb::DeviceHandle handle) override;
+    usb::ControlResult controlRequest(usb::DeviceHandle handle, std::span<const std::uint8_t> input,
+                                      std::span<std::uint8_t> output,
+                                      std::uint32_t waitLimitMs) override;
+
+    std::optional<std::uint32_t> commBaudRate(usb::DeviceHandle handle) override;
+    std::optional<usb::CommTimeouts> getCommTimeouts(usb::DeviceHandle handle) override;
+    bool setCommTimeouts(usb::DeviceHandle handle, const usb::CommTimeouts& timeouts) override;
+    usb::WriteResult writeFile(usb::DeviceHandle handle,
+                               std::span<const std::uint8_t> bytes) override;
+
+    usb::Clock& clock() override;
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace dialdeck::hostlinux

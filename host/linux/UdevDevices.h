@@ -1,0 +1,83 @@
+#pragma once
+
+#include <libudev.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/linux/DeviceRecord.h"
+
+namespace dialdeck::hostlinux {
+
+template <auto Release>
+struct Releaser {
+    template <class T>
+    void operator()(T* p) const {
+        Release(p);
+    }
+};
+using UdevPtr = std::unique_ptr<udev, Releaser<udev_unref>>;
+using UdevDevicePtr = std::unique_ptr<udev_device, Releaser<udev_device_unref>>;
+using UdevEnumeratePtr = std::unique_ptr<udev_enumerate, Releaser<udev_enumerate_unref>>;
+using UdevMonitorPtr = std::unique_ptr<udev_monitor, Releaser<udev_monitor_unref>>;
+
+// What one look at sysfs found.
+struct DeviceScan {
+    // The P2K command interfaces and the USB devices, each class in sysfs order.
+    std::vector<DeviceRecord> records;
+    // Every USB device and interface present, whether it makes a record or not.
+    std::vector<std::string> sysPaths;
+};
+
+// The USB devices of the system as Dialdeck's two interface classes see them:
+// - the P2K command interface class: interface 8 of a Motorola (0x22B8) device, path
+//   "usb:BBB:DDD:8", described as "Motorola Test Command Interface";
+// - every USB device: path /dev/bus/usb/BBB/DDD, described by its product string; a
+//   Motorola device with a CDC-ACM function is the phone's modem, described as
+//   "Motorola USB Modem" with its /dev/ttyACMn as path, and is left out until that tty
+//   exists.
+// Only sysfs attributes are read: no udev database, tags or initialisation state, which a
+// freshly plugged device may not have yet.
+class UdevDevices {
+  public:
+    UdevDevices();
+
+    udev* context() const { return udev_.get(); }
+
+    // `gone`: a sys path being removed; it and everything below it count as absent even
+    // while sysfs still shows them.
+    DeviceScan scan(const std::string& gone = {}) const;
+
+    // The bytes of one registry property (SPDRP code) of a record's device or interface, as
+    // the system would store them: texts end with a zero byte, lists with two, numbers are
+    // 4 bytes least significant first. Nothing when the record or the property is absent.
+    std::optional<std::vector<std::uint8_t>> property(const std::string& sysPath,
+                                                      std::uint32_t code) const;
+
+  private:
+    UdevPtr udev_;
+};
+
+struct DeviceEvent {
+    std::string action;  // "add", "remove", "change", "bind", ...
+    std::string sysPath;
+};
+
+// The processed ("udev") events of USB devices and ttys.
+class UdevMonitor {
+  public:
+    explicit UdevMonitor(udev* context);
+
+    // Readable while events wait; -1 when no monitor could be made.
+    int fd() const;
+    // Every event waiting now, in arrival order; never blocks.
+    std::vector<DeviceEvent> receiveAll();
+
+  private:
+    UdevMonitorPtr monitor_;
+};
+
+}  // namespace dialdeck::hostlinux
