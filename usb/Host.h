@@ -20,8 +20,8 @@ inline constexpr DeviceHandle kInvalidHandleValue = ~DeviceHandle{0};
 
 // One present interface of a class, as the class walk meets it.
 struct PresentInterface {
-    std::uint32_t devInst = 0;  // the owning device; unique among present devices
-    std::string devicePath;     // opens the device
+    std::uint32_t devInst = 0;    // the owning device; unique among present devices
+    std::string devicePath;       // opens the device
     bool detailAvailable = true;  // false: the interface cannot be described and is skipped
 };
 
@@ -29,12 +29,13 @@ struct PresentInterface {
 enum class RequestOutcome {
     Completed,   // the device completed it within the limit
     TimedOut,    // the limit passed; the host has cancelled the request before returning
-    WaitFailed,  // the wait itself failed
+    WaitFailed,  // the wait itself failed, or the request was refused at once (the device
+                 // is gone, the handle is not a P2K device): nothing was written to output
 };
 
 struct ControlResult {
     RequestOutcome outcome = RequestOutcome::WaitFailed;
-    bool callAccepted = false;       // the submitting call itself answered success
+    bool callAccepted = false;        // the submitting call itself answered success
     std::uint32_t bytesReturned = 0;  // bytes written into the output buffer
 };
 
@@ -57,7 +58,7 @@ struct WriteResult {
 // A hidden window that receives device-change messages. Destroying it unregisters it: the
 // host delivers nothing to a window that is gone.
 class MessageWindow {
-public:
+  public:
     virtual ~MessageWindow() = default;
 };
 
@@ -65,7 +66,7 @@ using WindowProc = std::function<void(WindowMessage&)>;
 
 // The one seam to the operating system. Every call is made on the GUI thread.
 class Host {
-public:
+  public:
     virtual ~Host() = default;
 
     // --- enumeration
@@ -110,6 +111,7 @@ public:
     virtual std::optional<CommTimeouts> getCommTimeouts(DeviceHandle handle) = 0;
     virtual bool setCommTimeouts(DeviceHandle handle, const CommTimeouts& timeouts) = 0;
     // A synchronous write, bounded by the write time-out, and by a fixed bound when that is 0.
+    // A write that does not complete within its bound fails with 0 written.
     virtual WriteResult writeFile(DeviceHandle handle, std::span<const std::uint8_t> bytes) = 0;
 
     // --- time

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace dialdeck::sim {
+
+enum class PhoneMode {
+    Gone,   // not attached
+    P2K,    // attached with its P2K command interface
+    Modem,  // attached as "Motorola USB Modem"
+};
+
+// Something a virtual phone went through, for a log or a test.
+struct PhoneEvent {
+    enum class Kind {
+        Mode,     // its mode changed: mode
+        Request,  // a control request was handed to it: bytes
+        Key,      // it accepted a key press: key (P2K key code)
+        At,       // it received an AT command line: text, without CR LF
+    };
+    Kind kind = Kind::Mode;
+    PhoneMode mode = PhoneMode::Gone;
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t key = 0;
+    std::string text;
+};
+
+using PhoneListener = std::function<void(const PhoneEvent&)>;
+
+// One line per event: "mode p2k", "mode modem", "mode gone", "request 41 02 00 ...",
+// "key 0x05", "at AT+Mode=8".
+std::string FormatPhoneEvent(const PhoneEvent& event);
+
+}  // namespace dialdeck::sim

@@ -1,0 +1,332 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/sim/PhoneEvent.h"
+#include "usb/Host.h"
+
+namespace dialdeck::sim {
+
+// What a virtual phone can be told to do wrong. Each fault is charged for a number of
+// occasions (or for ever) and is spent by the call it names.
+enum class Fault {
+    // Spent by a control request (of the kind given to injectOn, any kind otherwise).
+    NeverCompletes,          // the request never completes: the wait runs out, it is cancelled
+    NeverCompletesAccepted,  // the same, but the submitting call itself answers success
+    WaitFails,               // the wait for the request fails
+    // Spent by a command request: shapes the reply it queues.
+    ReplyLate,     // the reply turns ready only setLateReplyMs() after the command
+    ReplyNever,    // the reply never turns ready
+    TwoDataBytes,  // the reply carries two data bytes
+    // Spent by a status request.
+    ReplyCountThree,  // the status answer gives reply count 3
+    // Spent by open and close of the phone's devices.
+    OpenFails,
+    CloseFails,
+    // Spent by the comm-port calls of the phone in modem mode.
+    WriteNeverCompletes,  // the write stalls until the host's bound; nothing is written
+    SetTimeoutsFails,
+    GetTimeoutsFails,
+    IgnoresTimeouts,  // setting the time-outs answers success but the port keeps its old ones
+};
+
+// Which control requests a request fault waits for.
+enum class RequestKind {
+    Any,
+    Command,  // 0x41 / 0x02
+    Status,   // 0xC1 / 0x00
+    Fetch,    // 0xC1 / 0x01
+    Other,
+};
+
+inline constexpr int kForever = -1;
+
+// Registry property bytes by SPDRP code (see usb/PropertyBytes.h for the encodings).
+using PropertyMap = std::map<std::uint32_t, std::vector<std::uint8_t>>;
+
+// A device that is no phone: one interface of a class, with the properties given.
+struct DeviceSpec {
+    usb::Guid interfaceClass = usb::GUID_DEVINTERFACE_USB_DEVICE;
+    std::string path;  // empty: the bus makes one up
+    PropertyMap properties;
+    bool detailAvailable = true;
+};
+
+class VirtualBus;
+
+// A phone on the virtual bus. It lives as long as the bus, plugged or not, and keeps its
+// listener, its records and its faults across plugs.
+//
+// In P2K mode it shows a USB device ("USB Composite Device") and its P2K command interface
+// ("Motorola Test Command Interface"); it answers command, status and fetch requests and
+// takes command 0x0013 with one data byte as a key press. In modem mode it shows one USB
+// device, "Motorola USB Modem", that opens as a comm port; "AT+Mode=8" sends it away and
+// brings it back in P2K mode after the switch delay. "AT+Mode=22" and "AT+Mode=24" are
+// recorded and otherwise ignored: the phone stays a modem.
+class VirtualPhone {
+  public:
+    VirtualPhone(const VirtualPhone&) = delete;
+    VirtualPhone& operator=(const VirtualPhone&) = delete;
+
+    PhoneMode mode() const { return mode_; }
+
+    // Attaches the phone in a mode (a plugged phone is pulled first); new device instances.
+    void plug(PhoneMode mode);
+    // Pulls the cable: its devices leave, open handles stay but every call on them fails.
+    void unplug();
+
+    // The current devices (0 / empty when absent in the current mode).
+    std::uint32_t usbDevInst() const { return usbDevInst_; }
+    std::uint32_t p2kDevInst() const { return p2kDevInst_; }
+    std::string p2kPath() const;
+    std::string modemPath() const;
+
+    // --- P2K model
+    // The data of the reply to a command other than a key press (default: no data).
+    void setReply(std::uint16_t command, std::vector<std::uint8_t> data);
+    // Replies queued, ready or not.
+    std::size_t queuedReplies() const { return replies_.size(); }
+
+    // --- modem model
+    // How long the phone stays away after "AT+Mode=8" (default 300 ms).
+    void setSwitchDelayMs(std::uint32_t ms) { switchDelayMs_ = ms; }
+    // The port's five time-out fields; nothing unless the phone is a modem.
+    std::optional<usb::CommTimeouts> portTimeouts() const;
+
+    // --- faults
+    void inject(Fault fault, int times = 1) { injectOn(RequestKind::Any, fault, times); }
+    void injectOn(RequestKind on, Fault fault, int times = 1);
+    void setLateReplyMs(std::uint32_t ms) { lateReplyMs_ = ms; }
+    // The phone is pulled when the k-th control request from now reaches it (1: the next).
+    void vanishAtRequest(int k) { vanishCountdown_ = k; }
+    void clearFaults();
+
+    // --- observers
+    void setListener(PhoneListener listener) { listener_ = std::move(listener); }
+    const std::vector<std::uint8_t>& keys() const { return keys_; }
+    const std::vector<std::string>& atLines() const { return atLines_; }
+    const std::vector<std::vector<std::uint8_t>>& requests() const { return requests_; }
+    const std::vector<std::uint8_t>& written() const { return written_; }
+    void clearRecords();
+
+  private:
+    friend class VirtualBus;
+
+    struct Reply {
+        std::uint16_t sequence = 0;
+        std::uint16_t command = 0;
+        std::vector<std::uint8_t> data;
+        std::optional<std::uint32_t> readyAt;  // nothing: never ready
+    };
+    struct Charge {
+        RequestKind on = RequestKind::Any;
+        int remaining = 0;
+    };
+
+    VirtualPhone(VirtualBus& bus, int serial) : bus_(bus), serial_(serial) {}
+
+    void emit(PhoneEvent event);
+    void setMode(PhoneMode mode);
+    void leave();
+    bool spend(Fault fault, RequestKind kind = RequestKind::Any);
+    bool isReady(const Reply& reply) const;
+
+    usb::ControlResult handleRequest(std::span<const std::uint8_t> input,
+                                     std::span<std::uint8_t> output, std::uint32_t waitLimitMs);
+    void takeCommand(std::span<const std::uint8_t> input);
+    std::uint32_t answerStatus(std::span<std::uint8_t> output, std::uint16_t length);
+    std::uint32_t answerFetch(std::uint16_t count, std::span<std::uint8_t> output,
+                              std::uint16_t length);
+    usb::WriteResult takeWrite(std::span<const std::uint8_t> bytes, usb::CommTimeouts port);
+    void takeAtLine(const std::string& line);
+
+    VirtualBus& bus_;
+    int serial_;
+    PhoneMode mode_ = PhoneMode::Gone;
+    std::uint32_t usbDevInst_ = 0;
+    std::uint32_t p2kDevInst_ = 0;
+
+    std::deque<Reply> replies_;
+    std::map<std::uint16_t, std::vector<std::uint8_t>> scripted_;
+    std::string partialLine_;
+    std::uint32_t switchDelayMs_ = 300;
+
+    std::map<Fault, Charge> faults_;
+    std::uint32_t lateReplyMs_ = 0;
+    int vanishCountdown_ = 0;
+
+    PhoneListener listener_;
+    std::vector<std::uint8_t> keys_;
+    std::vector<std::string> atLines_;
+    std::vector<std::vector<std::uint8_t>> requests_;
+    std::vector<std::uint8_t> written_;
+};
+
+// A USB bus with virtual devices, served through the Host seam: the test double of the
+// core and the phone of the demo. Every call is made on one thread. The bus must outlive
+// the windows it made.
+class VirtualBus : public usb::Host {
+  public:
+    explicit VirtualBus(usb::Clock& clock);
+    ~VirtualBus() override;
+    VirtualBus(const VirtualBus&) = delete;
+    VirtualBus& operator=(const VirtualBus&) = delete;
+
+    // --- devices
+    // A new phone, attached in the mode given (PhoneMode::Gone: not attached yet).
+    VirtualPhone& plugPhone(PhoneMode mode = PhoneMode::P2K);
+    std::size_t phoneCount() const { return phones_.size(); }
+    VirtualPhone& phone(std::size_t index) { return *phones_.at(index); }
+    // Another device; gives its device instance.
+    std::uint32_t plugDevice(DeviceSpec spec);
+    // A USB mouse ("USB Input Device").
+    std::uint32_t plugMouse();
+    void unplugDevice(std::uint32_t devInst);
+
+    // --- notices
+    // Queues a WM_DEVICECHANGE for the windows registered for a class.
+    void postNotice(const usb::Guid& interfaceClass, std::uint32_t event, usb::DeviceNotice notice);
+    // Queues a WM_DEVICECHANGE for every window, whatever it registered for.
+    void postBroadcast(std::uint32_t event, std::optional<usb::DeviceNotice> notice);
+    std::size_t pendingNotices() const { return notices_.size(); }
+    // Hands a message to a window's procedure at once; gives the window's answer.
+    std::intptr_t sendMessage(usb::MessageWindow& window, usb::WindowMessage message);
+    std::size_t windowCount() const;
+    void setRegistrationsFail(bool fail) { registrationsFail_ = fail; }
+    void setDefWindowProcResult(std::intptr_t result) { defWindowProcResult_ = result; }
+    int defWindowProcCalls() const { return defWindowProcCalls_; }
+
+    // --- scheduled events (a phone coming back after "AT+Mode=8")
+    // Runs the events whose time has come; dispatchNotices() does this first.
+    void runDue();
+    // Runs every scheduled event now, as if its time had come.
+    void advance();
+    // Milliseconds until the next scheduled event, or nothing when none waits. An owner
+    // with a real clock calls dispatchNotices() again after that time.
+    std::optional<std::uint32_t> msUntilDue();
+
+    // --- settings
+    // Clock time every control request costs (default 1 ms), so polling loops end.
+    void setRequestCostMs(std::uint32_t ms) { requestCostMs_ = ms; }
+    // How long a stalled write lasts when the port has no write time-out (default 3000 ms).
+    void setWriteBoundMs(std::uint32_t ms) { writeBoundMs_ = ms; }
+    std::uint32_t writeBoundMs() const { return writeBoundMs_; }
+
+    // --- counters
+    int opens() const { return opens_; }                // handles given out
+    int closes() const { return closes_; }              // handles closed
+    int failedCloses() const { return failedCloses_; }  // closes refused (double, unknown, fault)
+    int openHandles() const;
+    // Every handle given out has been closed, and no close was made on a closed handle.
+    bool everyHandleClosedOnce() const;
+    int controlRequests() const { return controlRequests_; }
+    int cancelledRequests() const { return cancelledRequests_; }
+    // Requests handed over and neither completed nor cancelled: 0 whenever a call returned.
+    int pendingRequests() const { return pendingRequests_; }
+
+    // --- usb::Host
+    std::vector<usb::PresentInterface> presentInterfaces(const usb::Guid& interfaceClass) override;
+    std::optional<std::vector<std::uint8_t>> deviceProperty(std::uint32_t devInst,
+                                                            std::uint32_t code) override;
+    std::unique_ptr<usb::MessageWindow> createMessageWindow(usb::WindowProc proc) override;
+    bool registerDeviceNotification(usb::MessageWindow& window,
+                                    const usb::Guid& interfaceClass) override;
+    std::intptr_t defWindowProc(usb::MessageWindow& window,
+                                const usb::WindowMessage& message) override;
+    void dispatchNotices() override;
+    void setNoticesPendingCallback(std::function<void()> callback) override;
+    usb::DeviceHandle open(const std::string& devicePath) override;
+    bool close(usb::DeviceHandle handle) override;
+    usb::ControlResult controlRequest(usb::DeviceHandle handle, std::span<const std::uint8_t> input,
+                                      std::span<std::uint8_t> output,
+                                      std::uint32_t waitLimitMs) override;
+    std::optional<std::uint32_t> commBaudRate(usb::DeviceHandle handle) override;
+    std::optional<usb::CommTimeouts> getCommTimeouts(usb::DeviceHandle handle) override;
+    bool setCommTimeouts(usb::DeviceHandle handle, const usb::CommTimeouts& timeouts) override;
+    usb::WriteResult writeFile(usb::DeviceHandle handle,
+                               std::span<const std::uint8_t> bytes) override;
+    usb::Clock& clock() override { return clock_; }
+
+  private:
+    friend class VirtualPhone;
+    struct WindowRegistry;
+    class SimWindow;
+
+    enum class Role { Other, PhoneDevice, P2KInterface, Modem };
+
+    struct Device {
+        std::uint32_t devInst = 0;
+        usb::Guid interfaceClass;
+        std::string path;
+        bool detailAvailable = true;
+        PropertyMap properties;
+        Role role = Role::Other;
+        VirtualPhone* phone = nullptr;
+        usb::CommTimeouts timeouts{0, 0, 1000, 0, 1000};
+    };
+    struct HandleState {
+        std::uint32_t devInst = 0;
+        Role role = Role::Other;
+        VirtualPhone* phone = nullptr;
+        bool open = true;
+    };
+    struct PendingNotice {
+        std::optional<usb::Guid> interfaceClass;  // nothing: every window
+        std::uint32_t event = 0;
+        std::optional<usb::DeviceNotice> notice;
+    };
+    struct Scheduled {
+        std::uint32_t due = 0;
+        VirtualPhone* phone = nullptr;
+        PhoneMode mode = PhoneMode::P2K;
+    };
+
+    std::uint32_t addDevice(Device device);
+    void removeDevice(std::uint32_t devInst);
+    Device* findDevice(std::uint32_t devInst);
+    // The handle's device when the handle is open, its device present and of the role.
+    Device* liveDevice(usb::DeviceHandle handle, Role role);
+    HandleState* openHandle(usb::DeviceHandle handle);
+    void queue(PendingNotice notice);
+    void schedule(VirtualPhone& phone, std::uint32_t delayMs, PhoneMode mode);
+    void cancelScheduled(const VirtualPhone& phone);
+
+    usb::Clock& clock_;
+    std::vector<std::unique_ptr<VirtualPhone>> phones_;
+    std::vector<Device> devices_;  // present, in plug order
+    std::uint32_t nextDevInst_ = 1;
+    int nextPdo_ = 1;
+
+    std::map<usb::DeviceHandle, HandleState> handles_;
+    usb::DeviceHandle nextHandle_ = 0x100;
+
+    std::shared_ptr<WindowRegistry> windows_;
+    std::deque<PendingNotice> notices_;
+    std::function<void()> noticesPending_;
+    std::vector<Scheduled> scheduled_;
+
+    bool registrationsFail_ = false;
+    std::intptr_t defWindowProcResult_ = 0;
+    int defWindowProcCalls_ = 0;
+    std::uint32_t requestCostMs_ = 1;
+    std::uint32_t writeBoundMs_ = 3000;
+
+    int opens_ = 0;
+    int closes_ = 0;
+    int failedCloses_ = 0;
+    int doubleCloses_ = 0;
+    int controlRequests_ = 0;
+    int cancelledRequests_ = 0;
+    int pendingRequests_ = 0;
+};
+
+}  // namespace dialdeck::sim

@@ -1,0 +1,392 @@
+#include <algorithm>
+
+#include "host/sim/VirtualBus.h"
+#include "usb/PropertyBytes.h"
+#include "usb/USBCtrls.h"
+
+namespace dialdeck::sim {
+
+namespace {
+
+using usb::MultiTextProperty;
+using usb::NumberProperty;
+using usb::TextProperty;
+
+constexpr std::uint16_t kKeyPressCommand = 0x0013;
+// A reply in a fetch answer: its size, then sequence, command, result, reserved, data length
+// and reserved (the 12 bytes that its size counts besides the data), then the data.
+constexpr std::size_t kCountedHeaderSize = 12;
+
+// {9D7DEBBC-C85D-11D1-9EB4-006008C3A19A} as stored: a GUID's raw bytes.
+const std::vector<std::uint8_t> kUsbBusTypeGuid = {0xBC, 0xEB, 0x7D, 0x9D, 0x5D, 0xC8, 0xD1, 0x11,
+                                                   0x9E, 0xB4, 0x00, 0x60, 0x08, 0xC3, 0xA1, 0x9A};
+
+std::uint16_t ReadBigEndian(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return static_cast<std::uint16_t>(bytes[at] << 8 | bytes[at + 1]);
+}
+
+std::uint16_t ReadLittleEndian(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
+}
+
+void PushBigEndian(std::vector<std::uint8_t>& out, std::size_t value) {
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+    out.push_back(static_cast<std::uint8_t>(value));
+}
+
+RequestKind Classify(std::span<const std::uint8_t> input) {
+    if (input.size() < 8) return RequestKind::Other;
+    if (input[0] == 0x41 && input[1] == 0x02) return RequestKind::Command;
+    if (input[0] == 0xC1 && input[1] == 0x00) return RequestKind::Status;
+    if (input[0] == 0xC1 && input[1] == 0x01) return RequestKind::Fetch;
+    return RequestKind::Other;
+}
+
+// Writes an answer as a device does: no more than the request asked for, and never past
+// the buffer the host handed over.
+std::uint32_t WriteAnswer(const std::vector<std::uint8_t>& answer, std::span<std::uint8_t> output,
+                          std::uint16_t length) {
+    const std::size_t count = std::min({answer.size(), output.size(), std::size_t{length}});
+    std::copy_n(answer.begin(), count, output.begin());
+    return static_cast<std::uint32_t>(count);
+}
+
+std::string Upper(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+}
+
+constexpr std::string_view kUsbClassGuid = "{36FC9E60-C465-11CF-8056-444553540000}";
+constexpr std::string_view kModemClassGuid = "{4D36E96D-E325-11CE-BFC1-08002BE10318}";
+
+// How a phone's device describes itself in the registry.
+struct Description {
+    std::string_view desc;
+    std::string_view productId;
+    std::vector<std::string_view> compatibleIds;
+    std::string_view className;
+    std::string_view classGuid;
+    std::string_view driverIndex;  // empty: no driver key
+    std::string_view service;
+};
+
+PropertyMap PhoneProperties(const Description& d, int serial, int pdo) {
+    const std::string hardwareId = "USB\\VID_22B8&PID_" + std::string(d.productId);
+    PropertyMap properties = {
+        {usb::SPDRP_DEVICEDESC, TextProperty(d.desc)},
+        {usb::SPDRP_HARDWAREID, MultiTextProperty({hardwareId + "&REV_0001", hardwareId})},
+        {usb::SPDRP_COMPATIBLEIDS, MultiTextProperty(d.compatibleIds)},
+        {usb::SPDRP_CLASS, TextProperty(d.className)},
+        {usb::SPDRP_CLASSGUID, TextProperty(d.classGuid)},
+        {usb::SPDRP_SERVICE, TextProperty(d.service)},
+        {usb::SPDRP_MFG, TextProperty("Motorola")},
+        {usb::SPDRP_ENUMERATOR_NAME, TextProperty("USB")},
+        {usb::SPDRP_LOCATION_INFORMATION,
+         TextProperty("Port_#000" + std::to_string(serial % 10) + ".Hub_#0001")},
+        {usb::SPDRP_PHYSICAL_DEVICE_OBJECT_NAME,
+         TextProperty("\\Device\\USBPDO-" + std::to_string(pdo))},
+        {usb::SPDRP_CAPABILITIES, NumberProperty(0x84)},
+        {usb::SPDRP_CONFIGFLAGS, NumberProperty(0)},
+        {usb::SPDRP_ADDRESS, NumberProperty(static_cast<std::uint32_t>(serial))},
+        {usb::SPDRP_BUSNUMBER, NumberProperty(0)},
+        {usb::SPDRP_BUSTYPEGUID, kUsbBusTypeGuid},
+    };
+    if (!d.driverIndex.empty()) {
+        properties[usb::SPDRP_DRIVER] =
+            TextProperty(std::string(d.classGuid) + "\\" + std::string(d.driverIndex));
+    }
+    return properties;
+}
+
+const Description kCompositeDevice = {"USB Composite Device",
+                                      "4902",
+                                      {"USB\\DevClass_00&SubClass_00", "USB\\COMPOSITE"},
+                                      "USB",
+                                      kUsbClassGuid,
+                                      "",
+                                      "usbccgp"};
+const Description kP2KInterface = {
+    "Motorola Test Command Interface",
+    "4902",
+    {"USB\\Class_ff&SubClass_ff&Prot_ff", "USB\\Class_ff&SubClass_ff", "USB\\Class_ff"},
+    "USB",
+    kUsbClassGuid,
+    "0012",
+    "p2kusb"};
+const Description kModemDevice = {
+    "Motorola USB Modem",
+    "3802",
+    {"USB\\Class_02&SubClass_02&Prot_01", "USB\\Class_02&SubClass_02", "USB\\Class_02"},
+    "Modem",
+    kModemClassGuid,
+    "0003",
+    "usbser"};
+
+}  // namespace
+
+// --- plugging
+
+void VirtualPhone::plug(PhoneMode mode) {
+    unplug();
+    if (mode == PhoneMode::Gone) return;
+
+    using Role = VirtualBus::Role;
+    auto attach = [this](const usb::Guid& interfaceClass, Role role, const Description& d) {
+        VirtualBus::Device device;
+        device.interfaceClass = interfaceClass;
+        device.role = role;
+        device.phone = this;
+        device.properties = PhoneProperties(d, serial_, bus_.nextPdo_++);
+        return bus_.addDevice(std::move(device));
+    };
+    if (mode == PhoneMode::P2K) {
+        usbDevInst_ =
+            attach(usb::GUID_DEVINTERFACE_USB_DEVICE, Role::PhoneDevice, kCompositeDevice);
+        p2kDevInst_ = attach(usb::kP2KCommandInterfaceClass, Role::P2KInterface, kP2KInterface);
+    } else {
+        usbDevInst_ = attach(usb::GUID_DEVINTERFACE_USB_DEVICE, Role::Modem, kModemDevice);
+    }
+    setMode(mode);
+}
+
+void VirtualPhone::unplug() {
+    bus_.cancelScheduled(*this);
+    leave();
+}
+
+void VirtualPhone::leave() {
+    if (mode_ == PhoneMode::Gone) return;
+    if (p2kDevInst_ != 0) bus_.removeDevice(p2kDevInst_);
+    bus_.removeDevice(usbDevInst_);
+    p2kDevInst_ = 0;
+    usbDevInst_ = 0;
+    replies_.clear();
+    partialLine_.clear();
+    setMode(PhoneMode::Gone);
+}
+
+std::string VirtualPhone::p2kPath() const {
+    const VirtualBus::Device* device = bus_.findDevice(p2kDevInst_);
+    return device != nullptr ? device->path : std::string();
+}
+
+std::string VirtualPhone::modemPath() const {
+    const VirtualBus::Device* device = bus_.findDevice(usbDevInst_);
+    return device != nullptr && mode_ == PhoneMode::Modem ? device->path : std::string();
+}
+
+std::optional<usb::CommTimeouts> VirtualPhone::portTimeouts() const {
+    const VirtualBus::Device* device = bus_.findDevice(usbDevInst_);
+    if (device == nullptr || mode_ != PhoneMode::Modem) return std::nullopt;
+    return device->timeouts;
+}
+
+void VirtualPhone::setReply(std::uint16_t command, std::vector<std::uint8_t> data) {
+    scripted_[command] = std::move(data);
+}
+
+// --- faults and observers
+
+void VirtualPhone::injectOn(RequestKind on, Fault fault, int times) {
+    if (times == 0) {
+        faults_.erase(fault);
+        return;
+    }
+    faults_[fault] = {on, times};
+}
+
+void VirtualPhone::clearFaults() {
+    faults_.clear();
+    vanishCountdown_ = 0;
+}
+
+bool VirtualPhone::spend(Fault fault, RequestKind kind) {
+    const auto it = faults_.find(fault);
+    if (it == faults_.end()) return false;
+    Charge& charge = it->second;
+    if (charge.on != RequestKind::Any && charge.on != kind) return false;
+    if (charge.remaining > 0 && --charge.remaining == 0) faults_.erase(it);
+    return true;
+}
+
+void VirtualPhone::clearRecords() {
+    keys_.clear();
+    atLines_.clear();
+    requests_.clear();
+    written_.clear();
+}
+
+void VirtualPhone::emit(PhoneEvent event) {
+    if (listener_) listener_(event);
+}
+
+void VirtualPhone::setMode(PhoneMode mode) {
+    if (mode == mode_) return;
+    mode_ = mode;
+    PhoneEvent event;
+    event.kind = PhoneEvent::Kind::Mode;
+    event.mode = mode;
+    emit(std::move(event));
+}
+
+// --- the P2K interface
+
+bool VirtualPhone::isReady(const Reply& reply) const {
+    return reply.readyAt &&
+           static_cast<std::int32_t>(bus_.clock_.tickCount() - *reply.readyAt) >= 0;
+}
+
+usb::ControlResult VirtualPhone::handleRequest(std::span<const std::uint8_t> input,
+                                               std::span<std::uint8_t> output,
+                                               std::uint32_t waitLimitMs) {
+    requests_.emplace_back(input.begin(), input.end());
+    PhoneEvent event;
+    event.kind = PhoneEvent::Kind::Request;
+    event.bytes = requests_.back();
+    emit(std::move(event));
+
+    if (vanishCountdown_ > 0 && --vanishCountdown_ == 0) {
+        unplug();
+        return {usb::RequestOutcome::WaitFailed, false, 0};
+    }
+    const RequestKind kind = Classify(input);
+    const bool neverCompletes = spend(Fault::NeverCompletes, kind);
+    if (neverCompletes || spend(Fault::NeverCompletesAccepted, kind)) {
+        // The host waits out the whole limit, then cancels the request before returning.
+        bus_.clock_.sleep(waitLimitMs);
+        ++bus_.cancelledRequests_;
+        return {usb::RequestOutcome::TimedOut, !neverCompletes, 0};
+    }
+    if (spend(Fault::WaitFails, kind)) return {usb::RequestOutcome::WaitFailed, false, 0};
+
+    switch (kind) {
+        case RequestKind::Command:
+            takeCommand(input);
+            return {usb::RequestOutcome::Completed, true, 0};
+        case RequestKind::Status:
+            return {usb::RequestOutcome::Completed, true,
+                    answerStatus(output, ReadLittleEndian(input, 6))};
+        case RequestKind::Fetch:
+            return {usb::RequestOutcome::Completed, true,
+                    answerFetch(ReadLittleEndian(input, 2), output, ReadLittleEndian(input, 6))};
+        case RequestKind::Any:
+        case RequestKind::Other:
+            break;
+    }
+    return {usb::RequestOutcome::Completed, false, 0};  // stalled: the phone knows no such request
+}
+
+void VirtualPhone::takeCommand(std::span<const std::uint8_t> input) {
+    if (input.size() < 16) return;  // no P2K header: nothing to act on
+    Reply reply;
+    reply.sequence = ReadBigEndian(input, 8);
+    reply.command = ReadBigEndian(input, 10);
+    const std::size_t stated = ReadBigEndian(input, 12);
+    const auto data = input.subspan(16, std::min(stated, input.size() - 16));
+
+    if (reply.command == kKeyPressCommand && stated == 1 && data.size() == 1) {
+        keys_.push_back(data[0]);
+        PhoneEvent event;
+        event.kind = PhoneEvent::Kind::Key;
+        event.key = data[0];
+        emit(std::move(event));
+        reply.data = {0x00};
+    } else if (const auto it = scripted_.find(reply.command); it != scripted_.end()) {
+        reply.data = it->second;
+    }
+    if (spend(Fault::TwoDataBytes)) reply.data = {0x00, 0x00};
+
+    const std::uint32_t now = bus_.clock_.tickCount();
+    if (spend(Fault::ReplyNever)) {
+        reply.readyAt = std::nullopt;
+    } else if (spend(Fault::ReplyLate)) {
+        reply.readyAt = now + lateReplyMs_;
+    } else {
+        reply.readyAt = now;
+    }
+    replies_.push_back(std::move(reply));
+}
+
+std::uint32_t VirtualPhone::answerStatus(std::span<std::uint8_t> output, std::uint16_t length) {
+    std::size_t count = 0;
+    std::size_t size = 0;
+    for (const Reply& reply : replies_) {
+        if (!isReady(reply)) continue;
+        ++count;
+        size += kCountedHeaderSize + reply.data.size();
+    }
+    if (spend(Fault::ReplyCountThree, RequestKind::Status)) count = 3;
+    std::vector<std::uint8_t> answer = {0, 0, 0, 0};
+    PushBigEndian(answer, count);  // byte 5 holds its low byte
+    PushBigEndian(answer, size);
+    return WriteAnswer(answer, output, length);
+}
+
+std::uint32_t VirtualPhone::answerFetch(std::uint16_t count, std::span<std::uint8_t> output,
+                                        std::uint16_t length) {
+    std::vector<Reply> taken;
+    for (auto it = replies_.begin(); it != replies_.end() && taken.size() < count;) {
+        if (isReady(*it)) {
+            taken.push_back(std::move(*it));
+            it = replies_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    std::vector<std::uint8_t> answer;
+    PushBigEndian(answer, taken.size());
+    PushBigEndian(answer, 0);
+    for (const Reply& reply : taken) {
+        PushBigEndian(answer, kCountedHeaderSize + reply.data.size());
+        PushBigEndian(answer, reply.sequence);
+        PushBigEndian(answer, reply.command);
+        PushBigEndian(answer, 0);  // result: done
+        PushBigEndian(answer, 0);
+        PushBigEndian(answer, reply.data.size());
+        PushBigEndian(answer, 0);
+        answer.insert(answer.end(), reply.data.begin(), reply.data.end());
+    }
+    return WriteAnswer(answer, output, length);
+}
+
+// --- the modem
+
+usb::WriteResult VirtualPhone::takeWrite(std::span<const std::uint8_t> bytes,
+                                         usb::CommTimeouts port) {
+    if (spend(Fault::WriteNeverCompletes)) {
+        // The write stalls until the port's write time-out, or the host's own bound when
+        // the port has none.
+        std::uint32_t limit =
+            port.writeTotalTimeoutMultiplier * static_cast<std::uint32_t>(bytes.size()) +
+            port.writeTotalTimeoutConstant;
+        if (limit == 0) limit = bus_.writeBoundMs_;
+        bus_.clock_.sleep(limit);
+        return {false, 0};
+    }
+    written_.insert(written_.end(), bytes.begin(), bytes.end());
+    partialLine_.append(bytes.begin(), bytes.end());
+    std::size_t end;
+    while (mode_ == PhoneMode::Modem && (end = partialLine_.find("\r\n")) != std::string::npos) {
+        std::string line = partialLine_.substr(0, end);
+        partialLine_.erase(0, end + 2);
+        takeAtLine(line);
+    }
+    return {true, static_cast<std::uint32_t>(bytes.size())};
+}
+
+void VirtualPhone::takeAtLine(const std::string& line) {
+    atLines_.push_back(line);
+    PhoneEvent event;
+    event.kind = PhoneEvent::Kind::At;
+    event.text = line;
+    emit(std::move(event));
+    // "AT+Mode=22" and "AT+Mode=24" are acknowledged and ignored: the phone stays a modem.
+    if (Upper(line) == "AT+MODE=8") {
+        leave();
+        bus_.schedule(*this, switchDelayMs_, PhoneMode::P2K);
+    }
+}
+
+}  // namespace dialdeck::sim
