@@ -1,5 +1,6 @@
 #include "app/Form1.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -62,7 +63,11 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, int le
 }  // namespace
 
 QFont windowFont() {
-    QFont font(QStringLiteral("Sans Serif"));
+    // Faces with the narrow metrics of the classic dialog font first, any sans font after them.
+    QFont font;
+    font.setFamilies({QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans"),
+                      QStringLiteral("Arial"), QStringLiteral("Nimbus Sans"),
+                      QStringLiteral("Sans Serif")});
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
     return font;
@@ -125,7 +130,12 @@ TForm1::TForm1(keymap::TextFiles& files, ErrorPresenter presentError, QWidget* p
 
     routeKeysOf(Edit1);
     routeKeysOf(Memo1);
-    for (int box = 1; box <= 42; ++box) routeKeysOf(comboBox(box));  // the Menu row's are not
+    // The Menu row's boxes route nothing. A box's open list has the focus while it is shown; its
+    // keys are the box's keys.
+    for (int box = 1; box <= 42; ++box) {
+        routeKeysOf(comboBox(box));
+        routeKeysOf(comboBox(box)->view());
+    }
     Edit1->setFocus();
 
     FormCreate();

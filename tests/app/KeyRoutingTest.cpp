@@ -137,5 +137,21 @@ TEST_F(KeyRoutingTest, OneKeyClicksEveryMatchingRowInTableOrder) {
     EXPECT_EQ(clicks, (Clicks{1, 2, 17, 16}));
 }
 
+TEST_F(KeyRoutingTest, KeysWhileABoxsListIsOpenAreTheBoxsKeys) {
+    TForm1& form = start({{1, "F1"}, {2, "Down"}, {21, "Esc"}});
+    for (int box : {5, 43}) {
+        SCOPED_TRACE(box);
+        clicks.clear();
+        focus(form.comboBox(box));
+        form.comboBox(box)->showPopup();
+        ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+        press(Qt::Key_Down);
+        press(Qt::Key_F1);
+        press(Qt::Key_Escape);  // closes the list
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_EQ(clicks, box == 5 ? (Clicks{2, 1, 10}) : Clicks{});
+    }
+}
+
 }  // namespace
 }  // namespace dialdeck::app
