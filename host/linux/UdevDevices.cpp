@@ -74,11 +74,15 @@ std::optional<unsigned> decimalAttribute(udev_device* d, const char* name) {
     return numberAttribute(d, name, 10);
 }
 
+// The bound driver: the "driver" link, or the uevent's DRIVER when there is no link (a mocked
+// sysfs). The property is copied first: looking up the link may replace it.
 std::optional<std::string> driverOf(udev_device* d) {
-    const char* driver = udev_device_get_driver(d);
-    if (driver == nullptr) driver = udev_device_get_property_value(d, "DRIVER");
-    if (driver == nullptr || *driver == '\0') return std::nullopt;
-    return std::string(driver);
+    const char* property = udev_device_get_property_value(d, "DRIVER");
+    const std::string fromUevent = property != nullptr ? property : "";
+    const char* link = udev_device_get_driver(d);
+    const std::string driver = link != nullptr ? std::string(link) : fromUevent;
+    if (driver.empty()) return std::nullopt;
+    return driver;
 }
 
 udev_device* owningDevice(udev_device* interface) {
