@@ -336,7 +336,8 @@ void TForm1::reportError(const std::exception& error) {
     if (presentError_) {
         presentError_(title, text);
     } else {
-        showErrorBox(this, title, text);
+        // While the window is still being built, the box centres on the screen instead.
+        showErrorBox(isVisible() ? this : nullptr, title, text);
     }
 }
 

@@ -19,5 +19,6 @@ int main(int argc, char* argv[]) {
     form1.setAuthorBox(&form2);
 
     form1.show();
+    form1.activateWindow();  // a session without a window manager activates nothing itself
     return QApplication::exec();
 }
