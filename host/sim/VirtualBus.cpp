@@ -95,19 +95,28 @@ std::size_t VirtualBus::windowCount() const {
 
 // --- notices
 
-void VirtualBus::queue(PendingNotice notice) {
+void VirtualBus::queue(std::optional<usb::Guid> interfaceClass, std::uint32_t event,
+                       std::optional<usb::DeviceNotice> notice) {
+    PendingNotice pending{{}, event, std::move(notice)};
+    if (interfaceClass) {
+        for (const auto& [id, registered] : windows_->registrations) {
+            if (registered == *interfaceClass) pending.windows.push_back(id);
+        }
+    } else {
+        for (const auto& [id, proc] : windows_->procs) pending.windows.push_back(id);
+    }
     const bool wasEmpty = notices_.empty();
-    notices_.push_back(std::move(notice));
+    notices_.push_back(std::move(pending));
     if (wasEmpty && noticesPending_) noticesPending_();
 }
 
 void VirtualBus::postNotice(const usb::Guid& interfaceClass, std::uint32_t event,
                             usb::DeviceNotice notice) {
-    queue({interfaceClass, event, std::move(notice)});
+    queue(interfaceClass, event, std::move(notice));
 }
 
 void VirtualBus::postBroadcast(std::uint32_t event, std::optional<usb::DeviceNotice> notice) {
-    queue({std::nullopt, event, std::move(notice)});
+    queue(std::nullopt, event, std::move(notice));
 }
 
 void VirtualBus::setNoticesPendingCallback(std::function<void()> callback) {
@@ -121,15 +130,7 @@ void VirtualBus::dispatchNotices() {
     std::deque<PendingNotice> batch;
     batch.swap(notices_);
     for (const PendingNotice& pending : batch) {
-        std::vector<int> targets;
-        if (pending.interfaceClass) {
-            for (const auto& [id, interfaceClass] : windows_->registrations) {
-                if (interfaceClass == *pending.interfaceClass) targets.push_back(id);
-            }
-        } else {
-            for (const auto& [id, proc] : windows_->procs) targets.push_back(id);
-        }
-        for (int id : targets) {
+        for (int id : pending.windows) {
             const auto it = windows_->procs.find(id);
             if (it == windows_->procs.end()) continue;  // gone meanwhile
             const usb::WindowProc proc = it->second;
@@ -278,6 +279,7 @@ void VirtualBus::unplugDevice(std::uint32_t devInst) {
 }
 
 std::vector<usb::PresentInterface> VirtualBus::presentInterfaces(const usb::Guid& interfaceClass) {
+    ++enumerations_;
     std::vector<usb::PresentInterface> present;
     for (const Device& device : devices_) {
         if (device.interfaceClass == interfaceClass) {

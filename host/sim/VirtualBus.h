@@ -193,7 +193,8 @@ class VirtualBus : public usb::Host {
     void unplugDevice(std::uint32_t devInst);
 
     // --- notices
-    // Queues a WM_DEVICECHANGE for the windows registered for a class.
+    // Queues a WM_DEVICECHANGE for the windows registered for a class now (a window that
+    // registers later never hears of it).
     void postNotice(const usb::Guid& interfaceClass, std::uint32_t event, usb::DeviceNotice notice);
     // Queues a WM_DEVICECHANGE for every window, whatever it registered for.
     void postBroadcast(std::uint32_t event, std::optional<usb::DeviceNotice> notice);
@@ -228,6 +229,7 @@ class VirtualBus : public usb::Host {
     int openHandles() const;
     // Every handle given out has been closed, and no close was made on a closed handle.
     bool everyHandleClosedOnce() const;
+    int enumerations() const { return enumerations_; }  // presentInterfaces calls
     int controlRequests() const { return controlRequests_; }
     int cancelledRequests() const { return cancelledRequests_; }
     // Requests handed over and neither completed nor cancelled: 0 whenever a call returned.
@@ -280,7 +282,7 @@ class VirtualBus : public usb::Host {
         bool open = true;
     };
     struct PendingNotice {
-        std::optional<usb::Guid> interfaceClass;  // nothing: every window
+        std::vector<int> windows;  // those there when the event happened
         std::uint32_t event = 0;
         std::optional<usb::DeviceNotice> notice;
     };
@@ -296,7 +298,8 @@ class VirtualBus : public usb::Host {
     // The handle's device when the handle is open, its device present and of the role.
     Device* liveDevice(usb::DeviceHandle handle, Role role);
     HandleState* openHandle(usb::DeviceHandle handle);
-    void queue(PendingNotice notice);
+    void queue(std::optional<usb::Guid> interfaceClass, std::uint32_t event,
+               std::optional<usb::DeviceNotice> notice);
     void schedule(VirtualPhone& phone, std::uint32_t delayMs, PhoneMode mode);
     void cancelScheduled(const VirtualPhone& phone);
 
@@ -324,6 +327,7 @@ class VirtualBus : public usb::Host {
     int closes_ = 0;
     int failedCloses_ = 0;
     int doubleCloses_ = 0;
+    int enumerations_ = 0;
     int controlRequests_ = 0;
     int cancelledRequests_ = 0;
     int pendingRequests_ = 0;

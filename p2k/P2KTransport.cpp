@@ -1,0 +1,128 @@
+#include "p2k/P2KTransport.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "p2k/MotoP2KMode.h"
+
+namespace dialdeck::p2k {
+
+namespace {
+
+constexpr std::uint8_t kHostToDevice = 0x41;  // vendor request to the interface
+constexpr std::uint8_t kDeviceToHost = 0xC1;
+constexpr std::uint8_t kCommandRequest = 0x02;
+constexpr std::uint8_t kStatusRequest = 0x00;
+constexpr std::uint8_t kFetchRequest = 0x01;
+constexpr std::uint16_t kP2KInterface = 0x0008;
+constexpr std::uint16_t kStatusAnswerSize = 8;
+
+// The setup header's fields are least significant byte first, the P2K fields most.
+void PutLittleEndian(std::span<std::uint8_t> bytes, std::size_t at, std::uint16_t value) {
+    bytes[at] = static_cast<std::uint8_t>(value);
+    bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+void PutBigEndian(std::span<std::uint8_t> bytes, std::size_t at, std::uint16_t value) {
+    bytes[at] = static_cast<std::uint8_t>(value >> 8);
+    bytes[at + 1] = static_cast<std::uint8_t>(value);
+}
+
+std::uint16_t GetBigEndian(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return static_cast<std::uint16_t>(bytes[at] << 8 | bytes[at + 1]);
+}
+
+void PutSetup(std::span<std::uint8_t> bytes, std::uint8_t type, std::uint8_t request,
+              std::uint16_t value, std::uint16_t length) {
+    bytes[0] = type;
+    bytes[1] = request;
+    PutLittleEndian(bytes, 2, value);
+    PutLittleEndian(bytes, 4, kP2KInterface);
+    PutLittleEndian(bytes, 6, length);
+}
+
+// The tick count wraps every 49.7 days; compare by distance so that a deadline behind
+// the wrap is not taken as passed at once.
+bool DeadlinePassed(std::uint32_t now, std::uint32_t deadline) {
+    return static_cast<std::int32_t>(now - deadline) > 0;
+}
+
+}  // namespace
+
+bool ControlWrite(usb::Host& AHost, usb::DeviceHandle AHandle,
+                  std::span<const std::uint8_t> ARequest) {
+    std::array<std::uint8_t, kWriteOutputSize> output{};
+    const usb::ControlResult result =
+        AHost.controlRequest(AHandle, ARequest, output, kRequestWaitMs);
+    return result.outcome != usb::RequestOutcome::WaitFailed;
+}
+
+bool ControlRead(usb::Host& AHost, usb::DeviceHandle AHandle,
+                 std::span<const std::uint8_t, kStatusBufferSize> ARequest,
+                 std::span<std::uint8_t, kReplyBufferSize> AReplyBuffer) {
+    const usb::ControlResult result = AHost.controlRequest(
+        AHandle, ARequest.first<kReadRequestSize>(), AReplyBuffer, kRequestWaitMs);
+    switch (result.outcome) {
+        case usb::RequestOutcome::Completed:
+            return true;
+        case usb::RequestOutcome::TimedOut:
+            return result.callAccepted;
+        case usb::RequestOutcome::WaitFailed:
+            break;
+    }
+    return false;
+}
+
+bool TMotoP2KModemItem::ExecuteCommand(std::uint16_t ACommand, std::span<const std::uint8_t> AData,
+                                       std::span<std::uint8_t> AReply, std::uint16_t& AReplyLen) {
+    ++FSequence;
+    // More data than the request buffer holds is refused rather than written past it.
+    if (AData.size() > kMaxCommandData) return false;
+    const auto n = static_cast<std::uint16_t>(AData.size());
+
+    std::vector<std::uint8_t> request(kRequestBufferSize);
+    std::array<std::uint8_t, kStatusBufferSize> small{};
+    std::vector<std::uint8_t> reply(kReplyBufferSize);  // zeroed once, shared by every read
+    const std::span<std::uint8_t, kReplyBufferSize> replyBuffer(reply.data(), reply.size());
+
+    PutSetup(request, kHostToDevice, kCommandRequest, 0, static_cast<std::uint16_t>(n + 8));
+    PutBigEndian(request, 8, static_cast<std::uint16_t>(FSequence));
+    PutBigEndian(request, 10, ACommand);
+    PutBigEndian(request, 12, n);
+    std::copy(AData.begin(), AData.end(), request.begin() + kCommandHeaderSize);
+    // The two zero bytes behind the data go with the request.
+    if (!ControlWrite(FHost, FHandle, std::span(request).first(n + kCommandHeaderSize + 2))) {
+        return false;
+    }
+
+    PutSetup(small, kDeviceToHost, kStatusRequest, 0, kStatusAnswerSize);
+    usb::Clock& clock = FHost.clock();
+    const std::uint32_t deadline = clock.tickCount() + kReplyPollMs;
+    bool ready = false;
+    for (;;) {
+        if (ControlRead(FHost, FHandle, small, replyBuffer) && (reply[5] == 1 || reply[5] == 2)) {
+            clock.sleep(kReplyReadyPauseMs);
+            ready = true;
+            break;
+        }
+        if (DeadlinePassed(clock.tickCount(), deadline)) break;
+    }
+    if (!ready) return false;
+
+    const std::uint8_t count = reply[5];
+    const std::uint16_t size = GetBigEndian(reply, 6);
+    small.fill(0);
+    PutSetup(small, kDeviceToHost, kFetchRequest, count,
+             static_cast<std::uint16_t>(2 * count + size + 4));
+    if (!ControlRead(FHost, FHandle, small, replyBuffer)) return false;
+
+    const std::uint16_t dataLength = GetBigEndian(reply, 14);
+    const std::size_t room = std::min<std::size_t>(AReplyLen, AReply.size());
+    const std::size_t copied = std::min({std::size_t{dataLength}, room, kMaxReplyData});
+    std::copy_n(reply.begin() + kReplyDataOffset, copied, AReply.begin());
+    AReplyLen = dataLength;
+    return true;
+}
+
+}  // namespace dialdeck::p2k

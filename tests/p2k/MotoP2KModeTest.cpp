@@ -1,0 +1,198 @@
+#include <stdexcept>
+
+#include "P2KFixture.h"
+
+namespace dialdeck::p2k::testing {
+namespace {
+
+using sim::Fault;
+
+class MotoP2KModeTest : public P2KFixture {
+  protected:
+    void watch() {
+        mode->SetOnArrival([this](TMotoP2KMode& sender) {
+            EXPECT_EQ(&sender, mode.get());
+            events.push_back("arrival " + std::to_string(sender.DeviseList().Count()));
+        });
+        mode->SetOnRemove([this](TMotoP2KMode& sender) {
+            events.push_back("remove " + std::to_string(sender.DeviseList().Count()));
+        });
+    }
+
+    std::vector<std::string> events;
+};
+
+TEST_F(MotoP2KModeTest, WithoutPhonesTheListIsEmpty) {
+    phone->unplug();
+    bus.dispatchNotices();
+    TMotoP2KModemList& list = mode->DeviseList();
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(list.GetItem(0), nullptr);
+    EXPECT_EQ(list.GetItem(-1), nullptr);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Close Phone"}));
+    EXPECT_TRUE(bus.everyHandleClosedOnce());
+}
+
+TEST_F(MotoP2KModeTest, TheBannerIsFixed) {
+    const std::string about = mode->About();
+    EXPECT_FALSE(about.empty());
+    mode->SetAbout("something else");
+    EXPECT_EQ(mode->About(), about);
+}
+
+TEST_F(MotoP2KModeTest, OpenAndCloseReportTheirOutcome) {
+    TMotoP2KModemItem& it = *item();
+    EXPECT_TRUE(it.Open());  // already open: no report, no second open
+    EXPECT_EQ(bus.opens(), 1);
+    EXPECT_TRUE(it.Close());
+    EXPECT_FALSE(it.IsOpen());
+    EXPECT_FALSE(it.Close());  // not open
+
+    phone->inject(Fault::OpenFails);
+    EXPECT_FALSE(it.Open());
+    EXPECT_EQ(it.Handle(), 0u);
+    EXPECT_TRUE(it.Open());
+    phone->inject(Fault::CloseFails);
+    EXPECT_FALSE(it.Close());
+    EXPECT_TRUE(it.IsOpen());  // the handle stays
+
+    EXPECT_EQ(texts(),
+              (std::vector<std::string>{"Close Phone", "Close Phone Failed", "Open Phone Failed",
+                                        "Open Phone", "Close Phone Failed"}));
+    const std::vector<TDebugType> types = {TDebugType::dtInformation, TDebugType::dtError,
+                                           TDebugType::dtError, TDebugType::dtInformation,
+                                           TDebugType::dtError};
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        EXPECT_EQ(reports[i].type, types[i]) << reports[i].text;
+        EXPECT_FALSE(reports[i].subError);
+        EXPECT_EQ(reports[i].item, &it);
+    }
+}
+
+TEST_F(MotoP2KModeTest, RefreshKeepsItemsThatStayAndDeletesEveryGoneOne) {
+    TMotoP2KModemItem* first = item();
+    ASSERT_TRUE(first->PressKey(1));
+    sim::VirtualPhone& second = bus.plugPhone();
+    sim::VirtualPhone& third = bus.plugPhone();
+    bus.dispatchNotices();
+    ASSERT_EQ(mode->DeviseList().Count(), 3);
+    EXPECT_EQ(item(), first);  // the same item, still open, counter kept
+    EXPECT_TRUE(first->IsOpen());
+    EXPECT_EQ(first->Sequence(), 1u);
+    EXPECT_EQ(mode->DeviseList().GetItem(1)->ModemInfo().DevInst, second.p2kDevInst());
+    EXPECT_EQ(mode->DeviseList().AddDevise(first->ModemInfo()), nullptr);
+
+    // The first two go at once: one refresh deletes both, closing each.
+    ASSERT_TRUE(mode->DeviseList().GetItem(1)->Open());
+    reports.clear();
+    phone->unplug();
+    second.unplug();
+    mode->DeviseList().Refresh();
+    ASSERT_EQ(mode->DeviseList().Count(), 1);
+    EXPECT_EQ(item()->ModemInfo().DevInst, third.p2kDevInst());
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Close Phone", "Close Phone"}));
+    EXPECT_EQ(bus.openHandles(), 0);
+}
+
+TEST_F(MotoP2KModeTest, ARepluggedPhoneComesBackAsANewItemWithTheHandler) {
+    watch();
+    ASSERT_TRUE(item()->PressKey(1));
+    phone->unplug();
+    bus.dispatchNotices();
+    EXPECT_EQ(events, (std::vector<std::string>{"remove 0"}));  // deleted before OnRemove
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Key Down", "Close Phone"}));
+
+    bool handlerSet = false;
+    mode->SetOnArrival([&](TMotoP2KMode& sender) {
+        TMotoP2KModemItem* fresh = sender.DeviseList().GetItem(0);
+        ASSERT_NE(fresh, nullptr);
+        handlerSet = static_cast<bool>(fresh->OnDebugEvent());
+        EXPECT_FALSE(fresh->IsOpen());
+        EXPECT_EQ(fresh->Sequence(), 0u);
+        EXPECT_TRUE(fresh->Open());
+    });
+    phone->plug(sim::PhoneMode::P2K);
+    bus.dispatchNotices();
+    EXPECT_TRUE(handlerSet);
+    EXPECT_EQ(texts().back(), "Open Phone");
+}
+
+TEST_F(MotoP2KModeTest, OtherNoticesDoNothingNotEvenARefresh) {
+    watch();
+    const int enumerations = bus.enumerations();
+    usb::DeviceNotice notice;
+    notice.classGuid = usb::kP2KCommandInterfaceClass;
+    bus.postNotice(usb::kP2KCommandInterfaceClass, usb::DBT_DEVICEQUERYREMOVE, notice);
+    bus.postNotice(usb::kP2KCommandInterfaceClass, usb::DBT_DEVICEREMOVEPENDING, notice);
+    notice.deviceType = usb::DBT_DEVTYP_VOLUME;
+    bus.postBroadcast(usb::DBT_DEVICEARRIVAL, notice);
+    notice.deviceType = usb::DBT_DEVTYP_PORT;
+    bus.postBroadcast(usb::DBT_DEVICEREMOVECOMPLETE, notice);
+    bus.postBroadcast(0x0007, std::nullopt);  // devices changed, no notice
+    bus.dispatchNotices();
+    EXPECT_EQ(bus.enumerations(), enumerations);
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(MotoP2KModeTest, AnErrorInOnArrivalIsSwallowedAndTheNextNoticeHandled) {
+    int calls = 0;
+    mode->SetOnArrival([&](TMotoP2KMode&) {
+        ++calls;
+        throw std::runtime_error("handler failed");
+    });
+    bus.plugPhone();
+    bus.plugPhone();
+    bus.dispatchNotices();
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(mode->DeviseList().Count(), 3);
+}
+
+TEST_F(MotoP2KModeTest, AThrowingReportWhileAnItemGoesStillClosesIt) {
+    mode->SetOnDebug([](TMotoP2KModemItem&, const std::string&, TDebugType, bool) {
+        throw std::runtime_error("report failed");
+    });
+    phone->unplug();
+    bus.dispatchNotices();
+    EXPECT_EQ(mode->DeviseList().Count(), 0);
+    EXPECT_TRUE(bus.everyHandleClosedOnce());
+}
+
+TEST_F(MotoP2KModeTest, PhonesPresentAtStartRaiseNoArrival) {
+    mode.reset();
+    bus.plugPhone();  // its notice waits while no component listens
+    mode = std::make_unique<TMotoP2KMode>(bus);
+    watch();
+    bus.dispatchNotices();
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(mode->DeviseList().Count(), 2);
+}
+
+TEST_F(MotoP2KModeTest, AnEmptyDebugHandlerClearsEveryItems) {
+    bus.plugPhone();
+    bus.dispatchNotices();
+    ASSERT_TRUE(mode->DeviseList().GetItem(1)->OnDebugEvent());
+    mode->SetOnDebug(nullptr);
+    EXPECT_FALSE(mode->DeviseList().GetItem(0)->OnDebugEvent());
+    EXPECT_FALSE(mode->DeviseList().GetItem(1)->OnDebugEvent());
+}
+
+TEST_F(MotoP2KModeTest, WithoutARegistrationNoNoticeArrives) {
+    mode.reset();
+    bus.setRegistrationsFail(true);
+    mode = std::make_unique<TMotoP2KMode>(bus);
+    watch();
+    bus.plugPhone();
+    bus.dispatchNotices();
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(mode->DeviseList().Count(), 1);  // what the constructor found
+}
+
+TEST_F(MotoP2KModeTest, DestroyingTheComponentClosesOpenItems) {
+    mode.reset();
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Close Phone"}));
+    EXPECT_TRUE(bus.everyHandleClosedOnce());
+    EXPECT_EQ(bus.windowCount(), 0u);
+}
+
+}  // namespace
+}  // namespace dialdeck::p2k::testing
