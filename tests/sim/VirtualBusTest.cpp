@@ -284,5 +284,12 @@ TEST_F(ModemTest, TimeOutsAreKeptPerPortAndTheirFaultsHold) {
     EXPECT_FALSE(write("AT\r\n").ok);
 }
 
+TEST(SteadyClock, SleepPassesRealTime) {
+    SteadyClock steady;
+    const std::uint32_t start = steady.tickCount();
+    steady.sleep(2);
+    EXPECT_GE(steady.tickCount() - start, 2u);
+}
+
 }  // namespace
 }  // namespace dialdeck::sim
