@@ -30,6 +30,18 @@ enum PropertyCode : std::uint32_t {
     kAddress = 28,
 };
 
+constexpr std::uint32_t kKnownCodes[] = {kDeviceDesc,
+                                         kHardwareId,
+                                         kCompatibleIds,
+                                         kService,
+                                         kClass,
+                                         kMfg,
+                                         kFriendlyName,
+                                         kLocationInformation,
+                                         kPhysicalDeviceObjectName,
+                                         kBusNumber,
+                                         kAddress};
+
 constexpr const char* kCommandInterfaceDescription = "Motorola Test Command Interface";
 constexpr const char* kModemDescription = "Motorola USB Modem";
 constexpr unsigned kCdcCommunicationsClass = 0x02;
@@ -298,7 +310,10 @@ DeviceScan UdevDevices::scan(const std::string& gone) const {
 
 std::optional<std::vector<std::uint8_t>> UdevDevices::property(const std::string& sysPath,
                                                                std::uint32_t code) const {
-    if (!udev_) return std::nullopt;
+    // Most codes have no Linux meaning: answer them without looking at the device.
+    if (!udev_ ||
+        std::find(std::begin(kKnownCodes), std::end(kKnownCodes), code) == std::end(kKnownCodes))
+        return std::nullopt;
     UdevDevicePtr d{udev_device_new_from_syspath(udev_.get(), sysPath.c_str())};
     if (!d) return std::nullopt;
     const auto description = describe(udev_.get(), d.get(), {});
