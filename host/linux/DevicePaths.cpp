@@ -49,4 +49,10 @@ bool isAtOrBelow(const std::string& path, const std::string& root) {
     return path.size() == root.size() || path[root.size()] == '/' || root.back() == '/';
 }
 
+void eraseAtOrBelow(std::set<std::string>& paths, const std::string& root) {
+    for (auto it = paths.lower_bound(root); it != paths.end() && it->starts_with(root);) {
+        it = isAtOrBelow(*it, root) ? paths.erase(it) : std::next(it);
+    }
+}
+
 }  // namespace dialdeck::hostlinux

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace dialdeck::hostlinux {
@@ -23,5 +24,8 @@ std::optional<UsbInterfaceAddress> parseUsbInterfacePath(const std::string& path
 
 // True when the sys path `path` is `root` or lies below it.
 bool isAtOrBelow(const std::string& path, const std::string& root);
+
+// Removes `root` and every path below it.
+void eraseAtOrBelow(std::set<std::string>& paths, const std::string& root);
 
 }  // namespace dialdeck::hostlinux

@@ -1,6 +1,7 @@
 #include "host/linux/LinuxHost.h"
 
 #include <map>
+#include <set>
 #include <variant>
 
 #include "host/linux/CommPort.h"
@@ -19,6 +20,9 @@ using OpenDevice = std::variant<UsbDeviceHandle, CommPort>;
 struct LinuxHost::State {
     UdevDevices devices;
     UdevMonitor monitor{devices.context()};
+    // The nodes udev has announced (or that were there at start); without a monitor no
+    // event will come, and everything present counts.
+    std::optional<std::set<std::string>> announced;
     DevInstTable devInsts;
     NoticeTracker tracker;
     std::shared_ptr<WindowRegistry> windows = std::make_shared<WindowRegistry>();
@@ -38,6 +42,8 @@ struct LinuxHost::State {
         return handle;
     }
 
+    Presence presence() const { return {announced ? &*announced : nullptr}; }
+
     template <class T>
     T* find(usb::DeviceHandle handle) {
         const auto it = handles.find(handle);
@@ -46,14 +52,15 @@ struct LinuxHost::State {
 };
 
 LinuxHost::LinuxHost() : state_(std::make_unique<State>()) {
+    if (state_->monitor.fd() >= 0) state_->announced = state_->devices.presentPaths();
     // What is present before anyone listens raises no arrival.
-    state_->tracker.reset(state_->devices.scan().records);
+    state_->tracker.reset(state_->devices.scan(state_->presence()).records);
 }
 
 LinuxHost::~LinuxHost() = default;
 
 std::vector<usb::PresentInterface> LinuxHost::presentInterfaces(const usb::Guid& interfaceClass) {
-    const DeviceScan scan = state_->devices.scan();
+    const DeviceScan scan = state_->devices.scan(state_->presence());
     state_->devInsts.retainOnly(scan.sysPaths);
     std::vector<usb::PresentInterface> present;
     for (const auto& record : scan.records) {
@@ -97,8 +104,13 @@ void LinuxHost::dispatchNotices() {
     for (const auto& event : s.monitor.receiveAll()) {
         // A removed device is gone with everything below it, even while sysfs lags behind.
         const bool removal = event.action == "remove";
-        if (removal) s.devInsts.forgetAtOrBelow(event.sysPath);
-        const DeviceScan scan = s.devices.scan(removal ? event.sysPath : std::string{});
+        if (removal) {
+            s.devInsts.forgetAtOrBelow(event.sysPath);
+            if (s.announced) eraseAtOrBelow(*s.announced, event.sysPath);
+        } else if (s.announced) {
+            s.announced->insert(event.sysPath);
+        }
+        const DeviceScan scan = s.devices.scan(s.presence());
         for (auto& notice : s.tracker.update(scan.records)) notices.push_back(std::move(notice));
     }
     for (const auto& notice : notices) {

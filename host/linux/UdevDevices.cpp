@@ -106,9 +106,8 @@ std::string sysPathOf(udev_device* d) {
     return path != nullptr ? path : "";
 }
 
-// The devices of one subsystem at or below `parent`, in sysfs order, leaving out `gone`.
-std::vector<UdevDevicePtr> devicesBelow(udev* context, udev_device* parent, const char* subsystem,
-                                        const std::string& gone) {
+// The devices of one subsystem at or below `parent`, in sysfs order.
+std::vector<UdevDevicePtr> devicesBelow(udev* context, udev_device* parent, const char* subsystem) {
     std::vector<UdevDevicePtr> found;
     UdevEnumeratePtr enumerate(udev_enumerate_new(context));
     if (!enumerate) return found;
@@ -118,7 +117,6 @@ std::vector<UdevDevicePtr> devicesBelow(udev* context, udev_device* parent, cons
     udev_list_entry* entry = nullptr;
     udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumerate.get())) {
         const char* path = udev_list_entry_get_name(entry);
-        if (!gone.empty() && isAtOrBelow(path, gone)) continue;
         if (UdevDevicePtr device{udev_device_new_from_syspath(context, path)}) {
             found.push_back(std::move(device));
         }
@@ -132,10 +130,10 @@ struct ModemFunction {
     std::string interfaceSysPath;  // the interface the tty belongs to
 };
 
-ModemFunction modemFunctionOf(udev* context, udev_device* device, const std::string& gone) {
+ModemFunction modemFunctionOf(udev* context, udev_device* device, const Presence& presence) {
     ModemFunction modem;
     std::vector<std::string> acmInterfaces;
-    for (const auto& child : devicesBelow(context, device, "usb", gone)) {
+    for (const auto& child : devicesBelow(context, device, "usb")) {
         if (!isUsbInterface(child.get())) continue;
         udev_device* owner = owningDevice(child.get());
         if (owner == nullptr || sysPathOf(owner) != sysPathOf(device)) continue;
@@ -146,7 +144,8 @@ ModemFunction modemFunctionOf(udev* context, udev_device* device, const std::str
     }
     if (acmInterfaces.empty()) return modem;
     modem.present = true;
-    for (const auto& tty : devicesBelow(context, device, "tty", gone)) {
+    for (const auto& tty : devicesBelow(context, device, "tty")) {
+        if (!presence.ready(sysPathOf(tty.get()))) continue;
         udev_device* interface =
             udev_device_get_parent_with_subsystem_devtype(tty.get(), "usb", "usb_interface");
         if (interface == nullptr) continue;
@@ -183,11 +182,12 @@ struct Description {
     std::string modemInterface;
 };
 
-std::optional<Description> describe(udev* context, udev_device* d, const std::string& gone) {
+std::optional<Description> describe(udev* context, udev_device* d, const Presence& presence) {
     const std::string sysPath = sysPathOf(d);
+    if (!presence.ready(sysPath)) return std::nullopt;
     if (isUsbDevice(d)) {
         if (hexAttribute(d, "idVendor") == kMotorolaVendorId) {
-            const ModemFunction modem = modemFunctionOf(context, d, gone);
+            const ModemFunction modem = modemFunctionOf(context, d, presence);
             if (modem.present) {
                 if (modem.tty.empty()) return std::nullopt;  // announced once its tty exists
                 return Description{Kind::Modem,
@@ -200,7 +200,8 @@ std::optional<Description> describe(udev* context, udev_device* d, const std::st
     }
     if (isUsbInterface(d)) {
         udev_device* owner = owningDevice(d);
-        if (owner == nullptr || hexAttribute(owner, "idVendor") != kMotorolaVendorId ||
+        if (owner == nullptr || !presence.ready(sysPathOf(owner)) ||
+            hexAttribute(owner, "idVendor") != kMotorolaVendorId ||
             hexAttribute(d, "bInterfaceNumber") != kP2KInterfaceNumber)
             return std::nullopt;
         const auto bus = decimalAttribute(owner, "busnum");
@@ -295,17 +296,32 @@ std::optional<std::uint32_t> portOf(udev_device* device) {
 
 UdevDevices::UdevDevices() : udev_(udev_new()) {}
 
-DeviceScan UdevDevices::scan(const std::string& gone) const {
+bool Presence::ready(const std::string& sysPath) const {
+    return announced == nullptr || announced->contains(sysPath);
+}
+
+DeviceScan UdevDevices::scan(const Presence& presence) const {
     DeviceScan scan;
     if (!udev_) return scan;
-    for (const auto& device : devicesBelow(udev_.get(), nullptr, "usb", gone)) {
+    for (const auto& device : devicesBelow(udev_.get(), nullptr, "usb")) {
         if (!isUsbDevice(device.get()) && !isUsbInterface(device.get())) continue;
         scan.sysPaths.push_back(sysPathOf(device.get()));
-        if (auto description = describe(udev_.get(), device.get(), gone)) {
+        if (auto description = describe(udev_.get(), device.get(), presence)) {
             scan.records.push_back(std::move(description->record));
         }
     }
     return scan;
+}
+
+std::set<std::string> UdevDevices::presentPaths() const {
+    std::set<std::string> paths;
+    if (!udev_) return paths;
+    for (const char* subsystem : {"usb", "tty"}) {
+        for (const auto& device : devicesBelow(udev_.get(), nullptr, subsystem)) {
+            paths.insert(sysPathOf(device.get()));
+        }
+    }
+    return paths;
 }
 
 std::optional<std::vector<std::uint8_t>> UdevDevices::property(const std::string& sysPath,
@@ -316,7 +332,7 @@ std::optional<std::vector<std::uint8_t>> UdevDevices::property(const std::string
         return std::nullopt;
     UdevDevicePtr d{udev_device_new_from_syspath(udev_.get(), sysPath.c_str())};
     if (!d) return std::nullopt;
-    const auto description = describe(udev_.get(), d.get(), {});
+    const auto description = describe(udev_.get(), d.get(), Presence{});
     if (!description) return std::nullopt;
     const bool isInterface = description->kind == Kind::CommandInterface;
     udev_device* device = isInterface ? owningDevice(d.get()) : d.get();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,17 @@ using UdevPtr = std::unique_ptr<udev, Releaser<udev_unref>>;
 using UdevDevicePtr = std::unique_ptr<udev_device, Releaser<udev_device_unref>>;
 using UdevEnumeratePtr = std::unique_ptr<udev_enumerate, Releaser<udev_enumerate_unref>>;
 using UdevMonitorPtr = std::unique_ptr<udev_monitor, Releaser<udev_monitor_unref>>;
+
+// What a look at sysfs counts as present.
+struct Presence {
+    // When set, a device, interface or tty counts only once udev has announced it (its
+    // rules, permissions included, have run): a record appears at the event of its last node
+    // (a modem at its tty's), not at the first kernel event, and goes at the first removal
+    // even while sysfs still shows it.
+    const std::set<std::string>* announced = nullptr;
+
+    bool ready(const std::string& sysPath) const;
+};
 
 // What one look at sysfs found.
 struct DeviceScan {
@@ -47,9 +59,10 @@ class UdevDevices {
 
     udev* context() const { return udev_.get(); }
 
-    // `gone`: a sys path being removed; it and everything below it count as absent even
-    // while sysfs still shows them.
-    DeviceScan scan(const std::string& gone = {}) const;
+    // The records present now. Only what `presence` counts is looked at.
+    DeviceScan scan(const Presence& presence = {}) const;
+    // The sys paths of every USB device, USB interface and tty present now.
+    std::set<std::string> presentPaths() const;
 
     // The bytes of one registry property (SPDRP code) of a record's device or interface, as
     // the system would store them: texts end with a zero byte, lists with two, numbers are

@@ -101,14 +101,26 @@ TEST_F(EnumerationTest, DevInstIsUniqueStableAndRenewedWhenADeviceComesBack) {
     EXPECT_EQ(again[0].devInst, all[0].devInst);
 }
 
-TEST_F(EnumerationTest, AModemFunctionWithoutItsTtyIsNotListedYet) {
+TEST_F(EnumerationTest, ANewDeviceIsListedOnceUdevHasAnnouncedItAndAModemOnceItsTtyIs) {
     const std::string second = devices::kRoot + "/usb1/1-3";
     bed.add(devices::modemPhone(second, 1, 7));
-    EXPECT_EQ(host->presentInterfaces(usb::GUID_DEVINTERFACE_USB_DEVICE).size(), 3u);
     bed.add(devices::modemTty(second, "ttyACM1", 1));
-    const auto present = host->presentInterfaces(usb::GUID_DEVINTERFACE_USB_DEVICE);
-    ASSERT_EQ(present.size(), 4u);
+    bed.add(devices::p2kPhone(devices::kRoot + "/usb1/1-4", 1, 8));
+    // In sysfs, but udev's events have not been read yet.
+    EXPECT_EQ(host->presentInterfaces(usb::GUID_DEVINTERFACE_USB_DEVICE).size(), 3u);
+    EXPECT_EQ(host->presentInterfaces(usb::kP2KCommandInterfaceClass).size(), 1u);
+    host->dispatchNotices();
+    auto present = host->presentInterfaces(usb::GUID_DEVINTERFACE_USB_DEVICE);
+    ASSERT_EQ(present.size(), 5u);
     EXPECT_EQ(present[2].devicePath, "/dev/ttyACM1");
+    EXPECT_EQ(host->presentInterfaces(usb::kP2KCommandInterfaceClass).size(), 2u);
+
+    // The tty goes (its driver unbound): the modem is no longer listed.
+    bed.uevent(second + "/1-3:1.0/tty/ttyACM1", "remove");
+    host->dispatchNotices();
+    present = host->presentInterfaces(usb::GUID_DEVINTERFACE_USB_DEVICE);
+    ASSERT_EQ(present.size(), 4u);
+    EXPECT_EQ(present[2].devicePath, "/dev/bus/usb/001/008");
 }
 
 }  // namespace
