@@ -94,7 +94,8 @@ void ComboAssignmentBoxes::setBoxItems(int box, const std::vector<std::string>& 
     combo->setEditText(text);
 }
 
-TForm1::TForm1(keymap::TextFiles& files, ErrorPresenter presentError, QWidget* parent)
+TForm1::TForm1(keymap::TextFiles& files, usb::Host& host, ErrorPresenter presentError,
+               QWidget* parent)
     : QMainWindow(parent), files_(files), presentError_(std::move(presentError)) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Dialdeck"));
@@ -117,6 +118,7 @@ TForm1::TForm1(keymap::TextFiles& files, ErrorPresenter presentError, QWidget* p
     createKeypad(client);
     createAssignmentTable(client);
     createEditBox(client);
+    createLinks(host);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -252,6 +254,31 @@ void TForm1::createMenu() {
     connect(N7, &QAction::triggered, this, &TForm1::N7Click);
 }
 
+void TForm1::createLinks(usb::Host& host) {
+    // Each link lists the phones attached now; those are opened or switched only at the next
+    // arrival notice.
+    MotoP2KMode1 = std::make_unique<p2k::TMotoP2KMode>(host);
+    MotoP2KMode1->SetOnArrival([this](p2k::TMotoP2KMode& sender) { MotoP2KMode1Arrival(sender); });
+    MotoATMode1 = std::make_unique<at::TMotoATMode>(host);
+    MotoATMode1->SetOnArrival([this](at::TMotoATMode& sender) { MotoATMode1Arrival(sender); });
+}
+
+void TForm1::MotoP2KMode1Arrival(p2k::TMotoP2KMode&) {
+    // Only the first phone is ever opened; opening an open one does nothing.
+    if (p2k::TMotoP2KModemItem* item = MotoP2KMode1->DeviseList().GetItem(0)) item->Open();
+}
+
+void TForm1::MotoATMode1Arrival(at::TMotoATMode&) {
+    // Every listed modem that opens (or is open) is told to switch to P2K mode; it then leaves
+    // as a modem and comes back with its P2K interface.
+    at::TMotoATModemList& modems = MotoATMode1->DeviseList();
+    const std::int32_t count = modems.Count();
+    for (std::int32_t i = 0; i < count; ++i) {
+        at::TMotoATModemItem* modem = modems.GetItem(i);
+        if (modem != nullptr && modem->Open()) modem->SwitchMode(at::kModeP2K);
+    }
+}
+
 void TForm1::routeKeysOf(QWidget* control) {
     routedControls_.insert(control);
     control->installEventFilter(this);
@@ -294,14 +321,27 @@ void TForm1::N7Click() {
     if (authorBox_ != nullptr) authorBox_->exec();
 }
 
-void TForm1::Timer1Timer() {}
+void TForm1::Timer1Timer() {
+    QString telephone = QStringLiteral("Telephone not phound");
+    QString cable = QStringLiteral("Try cable again");
+    if (p2k::TMotoP2KModemItem* item = MotoP2KMode1->DeviseList().GetItem(0);
+        item != nullptr && item->IsOpen()) {
+        telephone.clear();
+        cable = QStringLiteral("Telephone phound");
+    }
+    setAutoSizedText(Label24, telephone);
+    setAutoSizedText(Label25, cable);
+}
 
 void TForm1::SpeedButtonClick(int number) {
     clickAction(kKeypadButtons.at(number - 1).keyIndex);
 }
 
 void TForm1::clickAction(std::uint8_t keyIndex) {
-    if (clickHook_) clickHook_(keyIndex);
+    // Whether the phone took the key is not shown; the link reports it to nobody.
+    if (p2k::TMotoP2KModemItem* item = MotoP2KMode1->DeviseList().GetItem(0)) {
+        item->PressKey(keyIndex);
+    }
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

@@ -4,15 +4,19 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 
 #include <QMainWindow>
 #include <QSet>
 
 #include "app/ErrorBox.h"
 #include "app/Keypad.h"
+#include "at/TMotoATMode.h"
 #include "keymap/AssignmentBoxes.h"
 #include "keymap/AssignmentFiles.h"
 #include "keymap/TextFiles.h"
+#include "p2k/MotoP2KMode.h"
+#include "usb/Host.h"
 
 class QAction;
 class QComboBox;
@@ -49,21 +53,20 @@ class TForm1 : public QMainWindow {
     Q_OBJECT
 
   public:
-    // What a keypad button's click does with its key index.
-    using ClickHook = std::function<void(std::uint8_t keyIndex)>;
-
     // files: where "Items.itm", "itemindex.itm" and "default.itm" are read and written.
+    // host: the system's devices; the two links list the phones attached now and follow
+    // arrivals and removals from here on.
     // presentError: shows a failed operation's error box; empty for the standard error box.
     // The assignment is loaded here (FormCreate); a failure shows its box and the window stays.
-    explicit TForm1(keymap::TextFiles& files, ErrorPresenter presentError = {},
-                    QWidget* parent = nullptr);
+    TForm1(keymap::TextFiles& files, usb::Host& host, ErrorPresenter presentError = {},
+           QWidget* parent = nullptr);
     ~TForm1() override;
 
     // The box that "Autor" shows modally; not owned.
     void setAuthorBox(QDialog* authorBox) { authorBox_ = authorBox; }
-    void setClickHook(ClickHook hook) { clickHook_ = std::move(hook); }
 
-    // What every keypad button runs, for a mouse click and for a key dispatched to it alike.
+    // What every keypad button runs, for a mouse click and for a key dispatched to it alike:
+    // the key press on the first phone in P2K mode, if there is one.
     void clickAction(std::uint8_t keyIndex);
 
     QComboBox* comboBox(int number) const { return ComboBoxes.at(number - 1); }
@@ -78,6 +81,8 @@ class TForm1 : public QMainWindow {
     QGroupBox* GroupBox1 = nullptr;
     std::array<QComboBox*, keymap::kBoxCount> ComboBoxes{};
     QLineEdit* Edit1 = nullptr;
+    std::unique_ptr<p2k::TMotoP2KMode> MotoP2KMode1;
+    std::unique_ptr<at::TMotoATMode> MotoATMode1;
     QTimer* Timer1 = nullptr;
     QAction* N1 = nullptr;
     QAction* N2 = nullptr;
@@ -88,6 +93,7 @@ class TForm1 : public QMainWindow {
     QAction* N7 = nullptr;
 
   public slots:
+    // Once a second: the status lines say whether the first phone in P2K mode is open.
     void Timer1Timer();
     void N2Click();
     void N4Click();
@@ -108,6 +114,10 @@ class TForm1 : public QMainWindow {
     void createMenu();
     void routeKeysOf(QWidget* control);
 
+    void createLinks(usb::Host& host);
+    void MotoP2KMode1Arrival(p2k::TMotoP2KMode& Sender);
+    void MotoATMode1Arrival(at::TMotoATMode& Sender);
+
     void FormCreate();
     void FormKeyDown(std::uint16_t& Key);
     void dispatchKey(const QKeyEvent& event);
@@ -119,7 +129,6 @@ class TForm1 : public QMainWindow {
     keymap::AssignmentFiles assignment_{files_, boxes_};
     QSet<const QObject*> routedControls_;
     QDialog* authorBox_ = nullptr;
-    ClickHook clickHook_;
     bool centred_ = false;
 };
 

@@ -4,7 +4,9 @@
 
 #include "app/Form1.h"
 #include "app/Form2.h"
+#include "app/NoticePump.h"
 #include "app/Pictures.h"
+#include "host/linux/LinuxHost.h"
 #include "host/linux/PosixTextFiles.h"
 
 int main(int argc, char* argv[]) {
@@ -14,7 +16,9 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(dialdeck::app::dialdeckIcon());
 
     dialdeck::hostlinux::PosixTextFiles files;  // the current directory, at each operation
-    dialdeck::app::TForm1 form1(files);
+    dialdeck::hostlinux::LinuxHost host;
+    dialdeck::app::NoticePump pump(host);
+    dialdeck::app::TForm1 form1(files, host);
     dialdeck::app::TForm2 form2;
     form1.setAuthorBox(&form2);
 

@@ -26,13 +26,13 @@ void TMotoATMode::SetOnDebug(TATDebugEvent AHandler) {
 }
 
 void TMotoATMode::WMDeviceChange(usb::WindowMessage& AMessage) {
-    const auto kind = usb::DecodeDeviceChange(static_cast<std::uint32_t>(AMessage.wParam),
-                                              AMessage.notice);
+    const auto kind =
+        usb::DecodeDeviceChange(static_cast<std::uint32_t>(AMessage.wParam), AMessage.notice);
     if (kind == usb::TDeviceChangeKind::dcNone) return;
     FDeviseList->Refresh();
     SetOnDebug(FOnDebug);
-    if (kind == usb::TDeviceChangeKind::dcArrival && OnArrival) OnArrival(*this);
-    if (kind == usb::TDeviceChangeKind::dcRemove && OnRemove) OnRemove(*this);
+    if (kind == usb::TDeviceChangeKind::dcArrival && FOnArrival) FOnArrival(*this);
+    if (kind == usb::TDeviceChangeKind::dcRemove && FOnRemove) FOnRemove(*this);
 }
 
 }  // namespace dialdeck::at

@@ -17,7 +17,7 @@ using TNotifyEvent = std::function<void(TMotoATMode& Sender)>;
 // The AT link: follows every USB device that comes and goes, keeps the list of phones in modem
 // mode in step, and tells its owner through OnArrival and OnRemove.
 class TMotoATMode {
-public:
+  public:
     explicit TMotoATMode(usb::Host& AHost);
     virtual ~TMotoATMode();
     TMotoATMode(const TMotoATMode&) = delete;
@@ -28,19 +28,25 @@ public:
 
     TMotoATModemList& DeviseList() { return *FDeviseList; }
 
-    TNotifyEvent OnArrival;
-    TNotifyEvent OnRemove;
+    const TNotifyEvent& OnArrival() const { return FOnArrival; }
+    void SetOnArrival(TNotifyEvent AHandler) { FOnArrival = std::move(AHandler); }
+    const TNotifyEvent& OnRemove() const { return FOnRemove; }
+    void SetOnRemove(TNotifyEvent AHandler) { FOnRemove = std::move(AHandler); }
 
     const TATDebugEvent& OnDebug() const { return FOnDebug; }
     void SetOnDebug(TATDebugEvent AHandler);
 
+  protected:
+    // A WM_DEVICECHANGE reached the hidden window: refresh the list, hand out the debug
+    // handler, raise OnArrival or OnRemove.
     virtual void WMDeviceChange(usb::WindowMessage& AMessage);
-    usb::DeviceChangeWindow& WindowHandle() { return *FWindowHandle; }
 
-private:
+  private:
     std::unique_ptr<TMotoATModemList> FDeviseList;
     std::string FAbout;
     std::unique_ptr<usb::DeviceChangeWindow> FWindowHandle;
+    TNotifyEvent FOnArrival;
+    TNotifyEvent FOnRemove;
     TATDebugEvent FOnDebug;
 };
 

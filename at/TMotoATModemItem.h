@@ -25,7 +25,7 @@ inline constexpr std::uint8_t kModeP2K = 0;  // "AT+Mode=8"
 // One phone attached in modem mode: its comm port, its time-out and the AT commands sent to it.
 // The port is only written, never read.
 class TMotoATModemItem {
-public:
+  public:
     TMotoATModemItem(usb::Host& AHost, usb::TUSBDevise AModemInfo);
     ~TMotoATModemItem();
     TMotoATModemItem(const TMotoATModemItem&) = delete;
@@ -51,7 +51,7 @@ public:
 
     usb::DeviceHandle Handle() const { return FHandle; }
 
-private:
+  private:
     void DoDebug(const std::string& ADebugText, TDebugType ADebugType, bool ASubError);
 
     usb::Host& host_;

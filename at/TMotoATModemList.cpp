@@ -4,7 +4,9 @@
 
 namespace dialdeck::at {
 
-TMotoATModemList::TMotoATModemList(usb::Host& AHost) : host_(AHost) { Refresh(); }
+TMotoATModemList::TMotoATModemList(usb::Host& AHost) : host_(AHost) {
+    Refresh();
+}
 
 TMotoATModemList::~TMotoATModemList() {
     while (!items_.empty()) DeleteItem(Count() - 1);
@@ -48,8 +50,9 @@ void TMotoATModemList::Refresh() {
     // From the last item to the first, so that each item is examined exactly once.
     for (std::int32_t i = Count() - 1; i >= 0; --i) {
         const std::uint32_t devInst = GetItem(i)->ModemInfo().DevInst;
-        const bool stays = std::any_of(present.begin(), present.end(),
-                                       [&](const usb::TUSBDevise& d) { return d.DevInst == devInst; });
+        const bool stays =
+            std::any_of(present.begin(), present.end(),
+                        [&](const usb::TUSBDevise& d) { return d.DevInst == devInst; });
         if (!stays) DeleteItem(i);
     }
     for (const auto& devise : present) AddDevise(devise);

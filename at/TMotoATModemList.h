@@ -16,7 +16,7 @@ inline constexpr const char* kModemFilter = "Motorola USB Modem";
 // The phones attached in modem mode, in the order they were added; a device is known by its
 // DevInst. The list owns its items.
 class TMotoATModemList {
-public:
+  public:
     explicit TMotoATModemList(usb::Host& AHost);  // filled at once
     ~TMotoATModemList();
     TMotoATModemList(const TMotoATModemList&) = delete;
@@ -30,7 +30,7 @@ public:
     // Deletes the items of gone devices and appends the new ones, in enumeration order.
     void Refresh();
 
-private:
+  private:
     usb::Host& host_;
     std::vector<std::unique_ptr<TMotoATModemItem>> items_;
 };

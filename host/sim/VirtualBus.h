@@ -37,6 +37,8 @@ enum class Fault {
     SetTimeoutsFails,
     GetTimeoutsFails,
     IgnoresTimeouts,  // setting the time-outs answers success but the port keeps its old ones
+    // Spent by an "AT+Mode=8" line.
+    StaysModem,  // the phone takes the line but does not switch
 };
 
 // Which control requests a request fault waits for.
@@ -134,7 +136,7 @@ class VirtualPhone {
 
     VirtualPhone(VirtualBus& bus, int serial) : bus_(bus), serial_(serial) {}
 
-    void emit(PhoneEvent event);
+    void report(PhoneEvent event);
     void setMode(PhoneMode mode);
     void leave();
     bool spend(Fault fault, RequestKind kind = RequestKind::Any);

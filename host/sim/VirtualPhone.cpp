@@ -218,7 +218,7 @@ void VirtualPhone::clearRecords() {
     written_.clear();
 }
 
-void VirtualPhone::emit(PhoneEvent event) {
+void VirtualPhone::report(PhoneEvent event) {
     if (listener_) listener_(event);
 }
 
@@ -228,7 +228,7 @@ void VirtualPhone::setMode(PhoneMode mode) {
     PhoneEvent event;
     event.kind = PhoneEvent::Kind::Mode;
     event.mode = mode;
-    emit(std::move(event));
+    report(std::move(event));
 }
 
 // --- the P2K interface
@@ -245,7 +245,7 @@ usb::ControlResult VirtualPhone::handleRequest(std::span<const std::uint8_t> inp
     PhoneEvent event;
     event.kind = PhoneEvent::Kind::Request;
     event.bytes = requests_.back();
-    emit(std::move(event));
+    report(std::move(event));
 
     if (vanishCountdown_ > 0 && --vanishCountdown_ == 0) {
         unplug();
@@ -291,7 +291,7 @@ void VirtualPhone::takeCommand(std::span<const std::uint8_t> input) {
         PhoneEvent event;
         event.kind = PhoneEvent::Kind::Key;
         event.key = data[0];
-        emit(std::move(event));
+        report(std::move(event));
         reply.data = {0x00};
     } else if (const auto it = scripted_.find(reply.command); it != scripted_.end()) {
         reply.data = it->second;
@@ -381,9 +381,9 @@ void VirtualPhone::takeAtLine(const std::string& line) {
     PhoneEvent event;
     event.kind = PhoneEvent::Kind::At;
     event.text = line;
-    emit(std::move(event));
+    report(std::move(event));
     // "AT+Mode=22" and "AT+Mode=24" are acknowledged and ignored: the phone stays a modem.
-    if (Upper(line) == "AT+MODE=8") {
+    if (Upper(line) == "AT+MODE=8" && !spend(Fault::StaysModem)) {
         leave();
         bus_.schedule(*this, switchDelayMs_, PhoneMode::P2K);
     }

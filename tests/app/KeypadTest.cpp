@@ -81,11 +81,22 @@ TEST_F(KeypadTest, EachClickSendsItsButtonsKeyIndex) {
     for (int unused : {13, 18, 19, 20}) EXPECT_EQ(sent.count(unused), 0u) << unused;
 }
 
-TEST_F(KeypadTest, WithoutAHookAClickDoesNothing) {
-    testing::MemoryTextFiles files;
-    TForm1 form(files, [](const QString&, const QString&) {});
-    form.speedButton(18)->click();  // no hook: passes silently
+TEST_F(KeypadTest, WithNoPhoneAClickDoesNothing) {
+    TForm1& form = makeFormWithoutPhone();
+    form.speedButton(18)->click();
     form.clickAction(0);
+    EXPECT_EQ(bus.controlRequests(), 0);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(KeypadTest, WithTwoPhonesOnlyTheFirstGetsTheClick) {
+    makeFormWithoutPhone();
+    sim::VirtualPhone& first = attachPhone();
+    sim::VirtualPhone& second = attachPhone();
+    // The second arrival opened the first phone again (a no-op); the second stays closed.
+    form->speedButton(12)->click();
+    EXPECT_EQ(first.keys(), std::vector<std::uint8_t>{0x05});
+    EXPECT_TRUE(second.requests().empty());
 }
 
 }  // namespace

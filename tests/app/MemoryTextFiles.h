@@ -8,7 +8,10 @@
 #include <QString>
 
 #include "app/Form1.h"
+#include "host/sim/Clocks.h"
+#include "host/sim/VirtualBus.h"
 #include "keymap/TextFiles.h"
+#include "p2k/KeyCodes.h"
 
 namespace dialdeck::app::testing {
 
@@ -62,8 +65,16 @@ struct ShownError {
     QString text;
 };
 
-// A main window over files in memory that records its error boxes and its clicks instead of
-// showing or sending them.
+// The key index whose key code a phone received.
+inline int keyIndexOf(std::uint8_t keyCode) {
+    for (std::uint8_t index = 0; index <= p2k::kHighestKeyIndex; ++index) {
+        if (p2k::P2KKeyCode(index) == keyCode) return index;
+    }
+    return -1;
+}
+
+// A main window over files in memory and a virtual bus on a test clock. It records its error
+// boxes instead of showing them, and the key indices that reach the virtual phone as clicks.
 class FormFixture {
   public:
     FormFixture() {
@@ -72,18 +83,36 @@ class FormFixture {
         files.files["default.itm"] = assignmentFile("defaults", {{2, "F2"}});
     }
 
+    // The window, with a phone in P2K mode that arrives after it and is opened by that arrival.
     TForm1& makeForm() {
-        form = std::make_unique<TForm1>(files, [this](const QString& title, const QString& text) {
-            errors.push_back({title, text});
-        });
-        form->setClickHook([this](std::uint8_t keyIndex) { clicks.push_back(keyIndex); });
+        makeFormWithoutPhone();
+        attachPhone();
         return *form;
     }
 
+    TForm1& makeFormWithoutPhone() {
+        form =
+            std::make_unique<TForm1>(files, bus, [this](const QString& title, const QString& text) {
+                errors.push_back({title, text});
+            });
+        return *form;
+    }
+
+    sim::VirtualPhone& attachPhone() {
+        sim::VirtualPhone& phone = bus.plugPhone(sim::PhoneMode::P2K);
+        phone.setListener([this](const sim::PhoneEvent& event) {
+            if (event.kind == sim::PhoneEvent::Kind::Key) clicks.push_back(keyIndexOf(event.key));
+        });
+        bus.dispatchNotices();
+        return phone;
+    }
+
+    sim::ManualClock clock;
+    sim::VirtualBus bus{clock};
     MemoryTextFiles files;
     std::vector<ShownError> errors;
     std::vector<int> clicks;
-    std::unique_ptr<TForm1> form;
+    std::unique_ptr<TForm1> form;  // made last, so it goes before the bus
 };
 
 }  // namespace dialdeck::app::testing

@@ -32,7 +32,7 @@ inline Report error(std::string text, bool sub = false) {
 
 // A virtual bus on a test clock, and a recorder of what the modem items report.
 class AtFixture : public ::testing::Test {
-protected:
+  protected:
     TATDebugEvent recorder() {
         return [this](TMotoATModemItem&, const std::string& text, TDebugType type, bool sub) {
             reports.push_back({text, type, sub});

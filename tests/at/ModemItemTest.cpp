@@ -9,7 +9,7 @@ using sim::Fault;
 using sim::PhoneMode;
 
 class ModemItemTest : public AtFixture {
-protected:
+  protected:
     sim::VirtualPhone& phone = bus.plugPhone(PhoneMode::Modem);
     TMotoATModemItem item{bus, modemRecord(phone)};
 
@@ -70,8 +70,11 @@ TEST_F(ModemItemTest, TimeOutWriterReportsEveryOutcome) {
         {"confirmed", {}, 250, {info("Phone Set TimeOut")}, 250},
         {"already equal", {}, 0, {}, 0},
         {"set refused", {Fault::SetTimeoutsFails}, 250, {error("Phone Set TimeOut Failed")}, 0},
-        {"port keeps its own", {Fault::IgnoresTimeouts}, 250,
-         {error("Phone Set TimeOut Failed")}, 0},
+        {"port keeps its own",
+         {Fault::IgnoresTimeouts},
+         250,
+         {error("Phone Set TimeOut Failed")},
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -95,7 +98,8 @@ TEST_F(ModemItemTest, TimeOutReadBackRefused) {
     phone.inject(Fault::GetTimeoutsFails, 2);  // the first read and the read-back
 
     item.SetTimeOut(500);
-    EXPECT_EQ(reports, (std::vector<Report>{error("Phone Set TimeOut Failed - Error Get TimeOut")}));
+    EXPECT_EQ(reports,
+              (std::vector<Report>{error("Phone Set TimeOut Failed - Error Get TimeOut")}));
     EXPECT_EQ(item.TimeOut(), 0u);
 }
 

@@ -11,7 +11,7 @@ namespace {
 using sim::PhoneMode;
 
 class ModemListTest : public AtFixture {
-protected:
+  protected:
     std::vector<std::uint32_t> devInsts(TMotoATModemList& list) {
         std::vector<std::uint32_t> out;
         for (int i = 0; i < list.Count(); ++i) out.push_back(list.GetItem(i)->ModemInfo().DevInst);
@@ -78,11 +78,11 @@ TEST_F(ModemListTest, AnyUsbArrivalRaisesOnArrivalWithTheListInStep) {
     TMotoATModemItem* item = mode.DeviseList().GetItem(0);
     int arrivals = 0;
     int removals = 0;
-    mode.OnArrival = [&](TMotoATMode& sender) {
+    mode.SetOnArrival([&](TMotoATMode& sender) {
         EXPECT_EQ(&sender, &mode);
         ++arrivals;
-    };
-    mode.OnRemove = [&](TMotoATMode&) { ++removals; };
+    });
+    mode.SetOnRemove([&](TMotoATMode&) { ++removals; });
 
     const std::uint32_t mouse = bus.plugMouse();
     bus.dispatchNotices();
@@ -101,11 +101,11 @@ TEST_F(ModemListTest, NewItemsGetTheDebugHandlerBeforeOnArrival) {
     TMotoATMode mode{bus};
     mode.SetOnDebug(recorder());
     bool handlerSeen = false;
-    mode.OnArrival = [&](TMotoATMode& sender) {
+    mode.SetOnArrival([&](TMotoATMode& sender) {
         TMotoATModemItem* item = sender.DeviseList().GetItem(0);
         ASSERT_NE(item, nullptr);
         handlerSeen = static_cast<bool>(item->OnDebugEvent());
-    };
+    });
 
     bus.plugPhone(PhoneMode::Modem);
     bus.dispatchNotices();
@@ -118,9 +118,9 @@ TEST_F(ModemListTest, NewItemsGetTheDebugHandlerBeforeOnArrival) {
 TEST_F(ModemListTest, AnErrorInAHandlerIsSwallowedAndTheNextNoticeServed) {
     TMotoATMode mode{bus};
     int arrivals = 0;
-    mode.OnArrival = [&](TMotoATMode&) {
+    mode.SetOnArrival([&](TMotoATMode&) {
         if (++arrivals == 1) throw std::runtime_error("handler failed");
-    };
+    });
     bus.plugMouse();
     bus.dispatchNotices();
     bus.plugPhone(PhoneMode::Modem);
