@@ -126,7 +126,7 @@ std::vector<UdevDevicePtr> devicesBelow(udev* context, udev_device* parent, cons
 
 struct ModemFunction {
     bool present = false;          // the device has a CDC-ACM function
-    std::string tty;               // its /dev node, empty until the tty exists
+    std::string tty;               // its /dev node, empty until udev has announced the tty
     std::string interfaceSysPath;  // the interface the tty belongs to
 };
 
@@ -189,7 +189,7 @@ std::optional<Description> describe(udev* context, udev_device* d, const Presenc
         if (hexAttribute(d, "idVendor") == kMotorolaVendorId) {
             const ModemFunction modem = modemFunctionOf(context, d, presence);
             if (modem.present) {
-                if (modem.tty.empty()) return std::nullopt;  // announced once its tty exists
+                if (modem.tty.empty()) return std::nullopt;  // not usable before its tty
                 return Description{Kind::Modem,
                                    {usb::GUID_DEVINTERFACE_USB_DEVICE, sysPath, modem.tty},
                                    modem.interfaceSysPath};

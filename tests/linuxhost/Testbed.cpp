@@ -45,58 +45,67 @@ std::string threeDigits(unsigned n) {
     return text;
 }
 
+struct InterfaceSpec {
+    unsigned number, cls, subclass, protocol;
+    std::string driver, name;
+};
+
 struct UsbDeviceSpec {
     std::string sysPath;
     unsigned bus, address;
-    std::string vendor, product, revision, manufacturer, productName;
+    unsigned vendor, product, revision;
+    std::string manufacturer, productName;
     unsigned deviceClass;
-    std::string descriptors;
 };
 
-std::string usbDevice(const UsbDeviceSpec& d) {
+std::string hex4(unsigned value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04x", value);
+    return text;
+}
+
+// The descriptors libusb reads from sysfs: the device, one configuration, its interfaces.
+std::string descriptors(const UsbDeviceSpec& d, const std::vector<InterfaceSpec>& interfaces) {
+    const auto count = static_cast<unsigned>(interfaces.size());
+    const unsigned total = 9 + 9 * count;
+    std::string text = hexBytes({0x12, 0x01, 0x00, 0x02, d.deviceClass, 0x00, 0x00, 0x40,
+                                 d.vendor & 0xFF, d.vendor >> 8, d.product & 0xFF, d.product >> 8,
+                                 d.revision & 0xFF, d.revision >> 8, 0x01, 0x02, 0x00, 0x01});
+    text += hexBytes({0x09, 0x02, total & 0xFF, total >> 8, count, 0x01, 0x00, 0x80, 0xFA});
+    for (const auto& i : interfaces) {
+        text += hexBytes({0x09, 0x04, i.number, 0x00, 0x00, i.cls, i.subclass, i.protocol, 0x00});
+    }
+    return text;
+}
+
+// A USB device and its interfaces, parent first.
+std::string usbDevice(const UsbDeviceSpec& d, const std::vector<InterfaceSpec>& interfaces) {
     const std::string node = "bus/usb/" + threeDigits(d.bus) + "/" + threeDigits(d.address);
-    return "P: " + withoutSys(d.sysPath) + "\nN: " + node +
-           "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DRIVER=usb\nE: BUSNUM=" +
-           threeDigits(d.bus) + "\nE: DEVNUM=" + threeDigits(d.address) + "\nE: DEVNAME=/dev/" +
-           node + "\nA: idVendor=" + d.vendor + "\nA: idProduct=" + d.product +
-           "\nA: bcdDevice=" + d.revision + "\nA: manufacturer=" + d.manufacturer +
-           "\nA: product=" + d.productName + "\nA: busnum=" + std::to_string(d.bus) +
-           "\nA: devnum=" + std::to_string(d.address) +
-           "\nA: bDeviceClass=" + hexBytes({d.deviceClass}) +
-           "\nA: bDeviceSubClass=00\nA: bDeviceProtocol=00\nA: bConfigurationValue=1\n"
-           "A: bNumConfigurations=1\nA: speed=12\nH: descriptors=" +
-           d.descriptors + "\n\n";
-}
-
-std::string usbInterface(const std::string& deviceSysPath, unsigned number, unsigned cls,
-                         unsigned subclass, unsigned protocol, const std::string& driver,
-                         const std::string& name) {
-    const std::string sysName = baseName(deviceSysPath) + ":1." + std::to_string(number);
-    std::string text = "P: " + withoutSys(deviceSysPath) + "/" + sysName +
-                       "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\n";
-    if (!driver.empty()) text += "E: DRIVER=" + driver + "\n";
-    text += "A: bInterfaceNumber=" + hexBytes({number}) +
-            "\nA: bInterfaceClass=" + hexBytes({cls}) +
-            "\nA: bInterfaceSubClass=" + hexBytes({subclass}) +
-            "\nA: bInterfaceProtocol=" + hexBytes({protocol}) + "\n";
-    if (!name.empty()) text += "A: interface=" + name + "\n";
-    return text + "\n";
-}
-
-// A device descriptor with the given ids and class, one configuration.
-std::string deviceDescriptor(unsigned vendor, unsigned product, unsigned cls) {
-    return hexBytes({0x12, 0x01, 0x00, 0x02, cls, 0x00, 0x00, 0x40, vendor & 0xFF, vendor >> 8,
-                     product & 0xFF, product >> 8, 0x01, 0x00, 0x01, 0x02, 0x00, 0x01});
-}
-
-std::string interfaceDescriptor(unsigned number, unsigned cls, unsigned subclass,
-                                unsigned protocol) {
-    return hexBytes({0x09, 0x04, number, 0x00, 0x00, cls, subclass, protocol, 0x00});
-}
-
-std::string configDescriptor(unsigned interfaces) {
-    const unsigned total = 9 + 9 * interfaces;
-    return hexBytes({0x09, 0x02, total & 0xFF, total >> 8, interfaces, 0x01, 0x00, 0x80, 0xFA});
+    std::string text = "P: " + withoutSys(d.sysPath) + "\nN: " + node +
+                       "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DRIVER=usb\nE: BUSNUM=" +
+                       threeDigits(d.bus) + "\nE: DEVNUM=" + threeDigits(d.address) +
+                       "\nE: DEVNAME=/dev/" + node + "\nA: idVendor=" + hex4(d.vendor) +
+                       "\nA: idProduct=" + hex4(d.product) + "\nA: bcdDevice=" + hex4(d.revision) +
+                       "\nA: manufacturer=" + d.manufacturer + "\nA: product=" + d.productName +
+                       "\nA: busnum=" + std::to_string(d.bus) +
+                       "\nA: devnum=" + std::to_string(d.address) +
+                       "\nA: bDeviceClass=" + hexBytes({d.deviceClass}) +
+                       "\nA: bDeviceSubClass=00\nA: bDeviceProtocol=00\nA: bConfigurationValue=1\n"
+                       "A: bNumConfigurations=1\nA: speed=12\nH: descriptors=" +
+                       descriptors(d, interfaces) + "\n\n";
+    for (const auto& i : interfaces) {
+        const std::string sysName = baseName(d.sysPath) + ":1." + std::to_string(i.number);
+        text += "P: " + withoutSys(d.sysPath) + "/" + sysName +
+                "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\n";
+        if (!i.driver.empty()) text += "E: DRIVER=" + i.driver + "\n";
+        text += "A: bInterfaceNumber=" + hexBytes({i.number}) +
+                "\nA: bInterfaceClass=" + hexBytes({i.cls}) +
+                "\nA: bInterfaceSubClass=" + hexBytes({i.subclass}) +
+                "\nA: bInterfaceProtocol=" + hexBytes({i.protocol}) + "\n";
+        if (!i.name.empty()) text += "A: interface=" + i.name + "\n";
+        text += "\n";
+    }
+    return text;
 }
 
 std::uint16_t littleEndian(const std::uint8_t* bytes) {
@@ -154,24 +163,17 @@ int Testbed::ttyPeer(const std::string& devnode) const {
 namespace devices {
 
 std::string p2kPhone(const std::string& sysPath, unsigned bus, unsigned address) {
-    const std::string descriptors = deviceDescriptor(0x22B8, 0x4902, 0x00) + configDescriptor(2) +
-                                    interfaceDescriptor(0, 0xFF, 0xFF, 0xFF) +
-                                    interfaceDescriptor(8, 0xFF, 0xFF, 0xFF);
-    return usbDevice({sysPath, bus, address, "22b8", "4902", "0001", "Motorola Inc.",
-                      "Motorola Phone (E398)", 0x00, descriptors}) +
-           usbInterface(sysPath, 0, 0xFF, 0xFF, 0xFF, "", "Motorola Data Interface") +
-           usbInterface(sysPath, 8, 0xFF, 0xFF, 0xFF, "", "Motorola Test Command Interface");
+    return usbDevice({sysPath, bus, address, 0x22B8, 0x4902, 0x0001, "Motorola Inc.",
+                      "Motorola Phone (E398)", 0x00},
+                     {{0, 0xFF, 0xFF, 0xFF, "", "Motorola Data Interface"},
+                      {8, 0xFF, 0xFF, 0xFF, "", "Motorola Test Command Interface"}});
 }
 
 std::string modemPhone(const std::string& sysPath, unsigned bus, unsigned address) {
-    const std::string descriptors = deviceDescriptor(0x22B8, 0x3802, 0x02) + configDescriptor(2) +
-                                    interfaceDescriptor(0, 0x02, 0x02, 0x01) +
-                                    interfaceDescriptor(1, 0x0A, 0x00, 0x00);
-    return usbDevice({sysPath, bus, address, "22b8", "3802", "0001", "Motorola Inc.",
-                      "Motorola Phone (V3)", 0x02, descriptors}) +
-           usbInterface(sysPath, 0, 0x02, 0x02, 0x01, "cdc_acm",
-                        "Motorola Communication Interface") +
-           usbInterface(sysPath, 1, 0x0A, 0x00, 0x00, "cdc_acm", "Motorola Data Interface");
+    return usbDevice({sysPath, bus, address, 0x22B8, 0x3802, 0x0001, "Motorola Inc.",
+                      "Motorola Phone (V3)", 0x02},
+                     {{0, 0x02, 0x02, 0x01, "cdc_acm", "Motorola Communication Interface"},
+                      {1, 0x0A, 0x00, 0x00, "cdc_acm", "Motorola Data Interface"}});
 }
 
 std::string modemTty(const std::string& deviceSysPath, const std::string& ttyName, unsigned minor) {
@@ -182,11 +184,8 @@ std::string modemTty(const std::string& deviceSysPath, const std::string& ttyNam
 }
 
 std::string mouse() {
-    const std::string descriptors = deviceDescriptor(0x046D, 0xC077, 0x00) + configDescriptor(1) +
-                                    interfaceDescriptor(0, 0x03, 0x01, 0x02);
-    return usbDevice({kMouse, 2, 3, "046d", "c077", "7200", "Logitech", "USB Optical Mouse", 0x00,
-                      descriptors}) +
-           usbInterface(kMouse, 0, 0x03, 0x01, 0x02, "usbhid", "");
+    return usbDevice({kMouse, 2, 3, 0x046D, 0xC077, 0x7200, "Logitech", "USB Optical Mouse", 0x00},
+                     {{0, 0x03, 0x01, 0x02, "usbhid", ""}});
 }
 
 }  // namespace devices
