@@ -16,9 +16,13 @@ namespace dialdeck::hostlinux {
 //   modem's tty ("/dev/ttyACM0") for a phone in modem mode.
 // open() takes a "usb:" path as a P2K device and any other path as a comm port.
 //
-// Notices: noticeFd() is the udev monitor's socket; dispatchNotices() reads what waits and
-// delivers WM_DEVICECHANGE to the registered windows. Each record arrives once and leaves
-// once; a modem arrives when its tty exists.
+// Notices: noticeFd() is the udev monitor's socket (the pending callback is never called);
+// dispatchNotices() reads every event that waits and delivers WM_DEVICECHANGE to the
+// registered windows. A device counts once udev has announced it, so each record arrives
+// once, when it can be opened (a modem at its tty's event), and leaves once.
+//
+// A control request to a vanished phone ends at once as WaitFailed, which the transport
+// reads as a failed request.
 class LinuxHost final : public usb::Host {
   public:
     LinuxHost();
