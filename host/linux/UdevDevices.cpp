@@ -190,9 +190,12 @@ std::optional<Description> describe(udev* context, udev_device* d, const Presenc
             const ModemFunction modem = modemFunctionOf(context, d, presence);
             if (modem.present) {
                 if (modem.tty.empty()) return std::nullopt;  // not usable before its tty
-                return Description{Kind::Modem,
-                                   {usb::GUID_DEVINTERFACE_USB_DEVICE, sysPath, modem.tty},
-                                   modem.interfaceSysPath};
+                // Built in place: GCC 12 at -O2 misreads a temporary's strings here.
+                std::optional<Description> description(std::in_place);
+                description->kind = Kind::Modem;
+                description->record = {usb::GUID_DEVINTERFACE_USB_DEVICE, sysPath, modem.tty};
+                description->modemInterface = modem.interfaceSysPath;
+                return description;
             }
         }
         return Description{
