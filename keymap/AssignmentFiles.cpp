@@ -6,6 +6,16 @@
 
 namespace dialdeck::keymap {
 
+namespace {
+
+// A box's edit field takes a pasted line break as it is; only the text before it is the box's
+// line, so that every other line of the file stays where it was.
+std::string_view FirstLine(std::string_view text) {
+    return text.substr(0, text.find_first_of("\r\n"));
+}
+
+}  // namespace
+
 AssignmentFiles::AssignmentFiles(TextFiles& files, AssignmentBoxes& boxes)
     : files_(files), boxes_(boxes) {}
 
@@ -34,7 +44,8 @@ void AssignmentFiles::loadFrom(std::string_view name) {
 }
 
 void AssignmentFiles::SaveAssignment() {
-    for (int box = 1; box <= kBoxCount; ++box) buffer_.replaceLine(box, boxes_.boxText(box));
+    for (int box = 1; box <= kBoxCount; ++box)
+        buffer_.replaceLine(box, FirstLine(boxes_.boxText(box)));
     const std::string name(kAssignmentFile);
     if (!holdsFileText_ && files_.exists(name)) return;
     files_.writeWhole(name, buffer_.text());

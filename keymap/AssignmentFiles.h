@@ -25,9 +25,9 @@ class AssignmentFiles {
     void LoadAssignment();
     // Buffer and box texts from "default.itm"; nothing is written until the next save.
     void RestoreDefaults();
-    // Box texts into lines 1 to 44 of the buffer, then the buffer to "itemindex.itm". An
-    // existing "itemindex.itm" is left alone while the buffer holds no file's text, so a start
-    // that could not read it never ends by emptying it.
+    // Box texts into lines 1 to 44 of the buffer (a text with a line break up to the break), then
+    // the buffer to "itemindex.itm". An existing "itemindex.itm" is left alone while the buffer
+    // holds no file's text, so a start that could not read it never ends by emptying it.
     void SaveAssignment();
 
     const LineBuffer& lineBuffer() const { return buffer_; }

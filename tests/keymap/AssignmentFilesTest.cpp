@@ -170,6 +170,22 @@ TEST_F(AssignmentFilesTest, OddTextsTravelUnchanged) {
     EXPECT_EQ(saved.texts, boxes.texts);
 }
 
+// A box's edit field keeps a pasted line break; the file must still hold one line per box.
+TEST_F(AssignmentFilesTest, ALineBreakInABoxMovesNoOtherLine) {
+    file("Items.itm") = "F1";
+    file("itemindex.itm") = crlf(assignmentLines("zero", "v", {"tail"}));
+    start();
+    boxes.texts[2] = "F1\r\nF2";
+    boxes.texts[3] = "F3\rF4";
+    boxes.texts[4] = "\nF5";
+    files.SaveAssignment();
+    Lines expected = assignmentLines("zero", "v", {"tail"});
+    expected[2] = "F1";
+    expected[3] = "F3";
+    expected[4] = "";
+    EXPECT_EQ(crlf(expected), file("itemindex.itm"));
+}
+
 TEST_F(AssignmentFilesTest, DefaultsAreSavedOverAMissingAssignment) {
     file("Items.itm") = "F1\r\n";
     file("default.itm") = crlf(assignmentLines("defaults", "d", {"keep"})) + "\r\n";
