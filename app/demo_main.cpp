@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include <QApplication>
+#include <QLabel>
 #include <QTimer>
 
 #include "app/Form1.h"
@@ -38,12 +39,28 @@ int main(int argc, char* argv[]) {
         phoneWindow.takeEvent(event);
     });
 
-    // The phone's own timing (coming back after a mode switch) runs on the bus's clock.
+    // The phone's own timing (coming back after a mode switch) runs on the bus's clock. A timer
+    // may fire a little early, so every run re-arms it for whatever is still to come.
     QTimer due;
     due.setSingleShot(true);
-    QObject::connect(&due, &QTimer::timeout, &pump, [&bus] { bus.dispatchNotices(); });
-    QObject::connect(&pump, &app::NoticePump::dispatched, &due, [&bus, &due] {
+    due.setTimerType(Qt::PreciseTimer);
+    const auto rearm = [&bus, &due] {
         if (const auto ms = bus.msUntilDue()) due.start(static_cast<int>(*ms));
+    };
+    QObject::connect(&due, &QTimer::timeout, &pump, [&bus, rearm] {
+        bus.dispatchNotices();
+        rearm();
+    });
+    QObject::connect(&pump, &app::NoticePump::dispatched, &due, rearm);
+
+    // The status lines on the console too, whenever they change.
+    QObject::connect(form1.Timer1, &QTimer::timeout, &form1, [&form1, last = QString()]() mutable {
+        const QString now = form1.Label24->text() + QLatin1Char('|') + form1.Label25->text();
+        if (now == last) return;
+        last = now;
+        std::fprintf(stderr, "dialdeck-demo: status \"%s\" \"%s\"\n",
+                     form1.Label24->text().toLocal8Bit().constData(),
+                     form1.Label25->text().toLocal8Bit().constData());
     });
 
     QTimer::singleShot(1000, &form1, [&phone] { phone.plug(sim::PhoneMode::Modem); });

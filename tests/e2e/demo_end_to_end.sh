@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# dialdeck-demo end to end, on a virtual X server with real X key events: the virtual phone
+# arrives as a modem, is switched to P2K mode and opened, the status lines say so, and a key
+# pressed in the edit box reaches the phone.
+# Usage: demo_end_to_end.sh DEMO_BINARY DATA_DIR
+set -u
+demo=$1
+data=$2
+for tool in Xvfb xdotool; do
+    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+
+work=$(mktemp -d)
+cleanup() {
+    [ -n "${app:-}" ] && kill "$app" 2>/dev/null
+    [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+cp "$data/Items.itm" "$data/default.itm" "$work/"
+cp "$data/default.itm" "$work/itemindex.itm"
+cd "$work" || exit 1
+
+display=:$((200 + $$ % 300))
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+export DISPLAY=$display
+for _ in $(seq 100); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+
+unset QT_QPA_PLATFORM
+"$demo" >out.txt 2>err.txt &
+app=$!
+
+# Waits up to 20 s for a line in a file.
+await() {
+    for _ in $(seq 200); do
+        grep -qxF -- "$2" "$1" && return 0
+        kill -0 "$app" 2>/dev/null || break
+        sleep 0.1
+    done
+    echo "FAIL: never saw '$2' in $1"
+    echo "--- stdout"; cat out.txt; echo "--- stderr"; cat err.txt
+    exit 1
+}
+
+await out.txt "mode p2k"
+await err.txt 'dialdeck-demo: status "" "Telephone phound"'
+
+expected=$'mode modem\nat AT+Mode=8\nmode gone\nmode p2k'
+actual=$(grep '^mode \|^at ' out.txt)
+if [ "$actual" != "$expected" ]; then
+    echo "FAIL: the phone's road was:"; echo "$actual"; exit 1
+fi
+
+# The focus is in Edit1 from the start; Num5 is assigned to the phone's 5. With Num Lock on,
+# the keypad's 5 (keycode 84) is Num5.
+xdotool key Num_Lock
+xdotool keydown 84 keyup 84
+await out.txt "key 0x05"
+grep -q '^request 41 02 00 00 08 00 09 00 ' out.txt || { echo "FAIL: no key request"; exit 1; }
+echo "ok: modem switched, phone opened, key 0x05 pressed"
