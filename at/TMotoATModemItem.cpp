@@ -23,7 +23,11 @@ TMotoATModemItem::TMotoATModemItem(usb::Host& AHost, usb::TUSBDevise AModemInfo)
     : host_(AHost), FModemInfo(std::move(AModemInfo)) {}
 
 TMotoATModemItem::~TMotoATModemItem() {
-    if (IsOpen()) Close();
+    // A report handler that throws must not stop an item from going; the port is closed first.
+    try {
+        if (IsOpen()) Close();
+    } catch (...) {
+    }
 }
 
 void TMotoATModemItem::DoDebug(const std::string& ADebugText, TDebugType ADebugType,

@@ -130,6 +130,19 @@ TEST_F(ModemListTest, AnErrorInAHandlerIsSwallowedAndTheNextNoticeServed) {
     EXPECT_EQ(mode.DeviseList().Count(), 1);
 }
 
+TEST_F(ModemListTest, AThrowingReportWhileAnItemGoesStillClosesIt) {
+    sim::VirtualPhone& modem = bus.plugPhone(PhoneMode::Modem);
+    TMotoATMode mode{bus};
+    ASSERT_TRUE(mode.DeviseList().GetItem(0)->Open());
+    mode.SetOnDebug([](TMotoATModemItem&, const std::string&, TDebugType, bool) {
+        throw std::runtime_error("report failed");
+    });
+    modem.unplug();
+    bus.dispatchNotices();
+    EXPECT_EQ(mode.DeviseList().Count(), 0);
+    EXPECT_TRUE(bus.everyHandleClosedOnce());
+}
+
 TEST_F(ModemListTest, AddDeviseKeepsTheFirstItemOfADevice) {
     sim::VirtualPhone& modem = bus.plugPhone(PhoneMode::Modem);
     TMotoATModemList list{bus};
