@@ -1,0 +1,184 @@
+#include "ctl/Commands.h"
+
+#include <set>
+#include <string_view>
+
+#include "at/TMotoATMode.h"
+#include "ctl/KeyNames.h"
+#include "p2k/MotoP2KMode.h"
+
+namespace dialdeck::ctl {
+
+namespace {
+
+void Progress(Console console, std::string_view text) {
+    console.err << "dialdeckctl: " << text << '\n';
+}
+
+void PrintDevice(Console console, std::string_view kind, const usb::TUSBDevise& device) {
+    console.out << kind << '\t' << device.DevInst << '\t' << device.DevicePath << '\t'
+                << device.DeviceDesc << '\n';
+}
+
+std::string Seconds(std::uint32_t ms) {
+    std::string text = std::to_string(ms / 1000);
+    if (const std::uint32_t rest = ms % 1000; rest != 0) {
+        std::string fraction = std::to_string(1000 + rest).substr(1);
+        while (fraction.back() == '0') fraction.pop_back();
+        text += '.' + fraction;
+    }
+    return text + " s";
+}
+
+std::set<std::uint32_t> P2KDevInsts(p2k::TMotoP2KMode& link) {
+    std::set<std::uint32_t> devInsts;
+    for (int i = 0; i < link.DeviseList().Count(); ++i) {
+        devInsts.insert(link.DeviseList().GetItem(i)->ModemInfo().DevInst);
+    }
+    return devInsts;
+}
+
+// The phones in P2K mode that were not listed before.
+std::vector<usb::TUSBDevise> NewPhones(p2k::TMotoP2KMode& link,
+                                       const std::set<std::uint32_t>& before) {
+    std::vector<usb::TUSBDevise> phones;
+    for (int i = 0; i < link.DeviseList().Count(); ++i) {
+        const usb::TUSBDevise& info = link.DeviseList().GetItem(i)->ModemInfo();
+        if (!before.contains(info.DevInst)) phones.push_back(info);
+    }
+    return phones;
+}
+
+}  // namespace
+
+int ListPhones(usb::Host& host, Console console) {
+    p2k::TMotoP2KMode phones(host);
+    at::TMotoATMode modems(host);
+    const int p2kCount = phones.DeviseList().Count();
+    const int modemCount = modems.DeviseList().Count();
+    for (int i = 0; i < p2kCount; ++i) {
+        PrintDevice(console, "p2k", phones.DeviseList().GetItem(i)->ModemInfo());
+    }
+    for (int i = 0; i < modemCount; ++i) {
+        PrintDevice(console, "modem", modems.DeviseList().GetItem(i)->ModemInfo());
+    }
+    if (p2kCount == 0 && modemCount == 0) {
+        Progress(console, "no phone found");
+    } else if (p2kCount == 0) {
+        Progress(console, "no phone in P2K mode; 'dialdeckctl switch' switches the modem");
+    }
+    return kExitOk;
+}
+
+int SwitchToP2K(usb::Host& host, const WaitFunction& wait, std::uint32_t timeoutMs,
+                Console console) {
+    p2k::TMotoP2KMode phones(host);
+    at::TMotoATMode modems(host);
+    const std::set<std::uint32_t> before = P2KDevInsts(phones);
+
+    // SwitchMode answers nothing: whether the line went out shows in the item's reports.
+    bool switchFailed = false;
+    modems.SetOnDebug([&switchFailed](at::TMotoATModemItem&, const std::string& text,
+                                      usb::TDebugType type, bool subError) {
+        if (type == usb::TDebugType::dtError && !subError && text.starts_with("Phone Switch")) {
+            switchFailed = true;
+        }
+    });
+
+    const std::int32_t modemCount = modems.DeviseList().Count();
+    if (modemCount == 0) {
+        if (before.empty()) {
+            Progress(console, "no phone found: no modem to switch and no phone in P2K mode");
+            return kExitFailure;
+        }
+        Progress(console, "no modem found; a phone is in P2K mode already");
+        for (int i = 0; i < phones.DeviseList().Count(); ++i) {
+            PrintDevice(console, "p2k", phones.DeviseList().GetItem(i)->ModemInfo());
+        }
+        return kExitOk;
+    }
+
+    std::size_t switched = 0;
+    for (std::int32_t i = 0; i < modemCount; ++i) {
+        at::TMotoATModemItem* modem = modems.DeviseList().GetItem(i);
+        const std::string& path = modem->ModemInfo().DevicePath;
+        if (!modem->Open()) {
+            Progress(console, "could not open the modem at " + path);
+            continue;
+        }
+        Progress(console, "sending AT+Mode=8 to the modem at " + path);
+        switchFailed = false;
+        modem->SwitchMode(at::kModeP2K);
+        if (switchFailed) {
+            Progress(console, "the modem at " + path + " did not take AT+Mode=8");
+            continue;
+        }
+        ++switched;
+    }
+    if (switched == 0) {
+        Progress(console, "no modem could be switched");
+        return kExitFailure;
+    }
+
+    Progress(console, "waiting up to " + Seconds(timeoutMs) + " for the phone in P2K mode");
+    usb::Clock& clock = host.clock();
+    const std::uint32_t start = clock.tickCount();
+    std::vector<usb::TUSBDevise> arrived;
+    for (;;) {
+        host.dispatchNotices();
+        arrived = NewPhones(phones, before);
+        if (arrived.size() >= switched) break;
+        const std::uint32_t elapsed = clock.tickCount() - start;  // wraps with the clock
+        if (elapsed >= timeoutMs) break;
+        wait(timeoutMs - elapsed);
+    }
+
+    for (const usb::TUSBDevise& phone : arrived) PrintDevice(console, "p2k", phone);
+    if (arrived.size() >= switched) {
+        Progress(console,
+                 arrived.size() == 1 ? "the phone is in P2K mode" : "the phones are in P2K mode");
+        return kExitOk;
+    }
+    if (arrived.empty()) {
+        Progress(console,
+                 "time ran out: no phone came back in P2K mode within " + Seconds(timeoutMs));
+    } else {
+        Progress(console, "time ran out: " + std::to_string(arrived.size()) + " of " +
+                              std::to_string(switched) + " phones came back in P2K mode within " +
+                              Seconds(timeoutMs));
+    }
+    return kExitFailure;
+}
+
+int PressKeys(usb::Host& host, const std::vector<std::string>& keyNames, Console console) {
+    std::vector<std::uint8_t> keys;
+    for (const std::string& name : keyNames) {
+        const auto key = FindPhoneKey(name);
+        if (!key) {
+            Progress(console, "unknown key '" + name + "'; the keys are " + PhoneKeyNameSummary());
+            return kExitUsage;
+        }
+        keys.push_back(*key);
+    }
+
+    p2k::TMotoP2KMode phones(host);
+    p2k::TMotoP2KModemItem* phone = phones.DeviseList().GetItem(0);
+    if (phone == nullptr) {
+        Progress(console, "no phone in P2K mode found");
+        return kExitFailure;
+    }
+    if (!phone->Open()) {
+        Progress(console, "could not open the phone");
+        return kExitFailure;
+    }
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (!phone->PressKey(keys[i])) {
+            Progress(console, "the phone did not take key '" + keyNames[i] + "'");
+            return kExitFailure;
+        }
+        console.out << "pressed " << keyNames[i] << '\n';
+    }
+    return kExitOk;
+}
+
+}  // namespace dialdeck::ctl

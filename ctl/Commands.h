@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "usb/Host.h"
+
+namespace dialdeck::ctl {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;  // no phone, no open, a key not taken, time ran out
+inline constexpr int kExitUsage = 2;    // unknown command, option or key name
+
+inline constexpr std::uint32_t kDefaultSwitchTimeoutMs = 15000;
+
+// Results go to out, progress and errors to err.
+struct Console {
+    std::ostream& out;
+    std::ostream& err;
+};
+
+// Blocks for at most the milliseconds given, and returns early when notices may be waiting
+// (the caller dispatches them). On a real host: poll() on noticeFd(); on the virtual bus: a
+// sleep on its clock until its next scheduled event.
+using WaitFunction = std::function<void(std::uint32_t ms)>;
+
+// `list`: one line per phone in P2K mode and per modem, "p2k"/"modem", DevInst, path and
+// description, tab-separated. "no phone found" when there is none; never fails.
+int ListPhones(usb::Host& host, Console console);
+
+// `switch`: sends "AT+Mode=8" to every listed modem that opens, then dispatches notices and
+// waits until as many new phones are in P2K mode as modems took the line, or the time runs
+// out on the host's clock. Succeeds at once when no modem is listed but a phone is in P2K
+// mode already.
+int SwitchToP2K(usb::Host& host, const WaitFunction& wait, std::uint32_t timeoutMs,
+                Console console);
+
+// `press`: presses the named keys one after another on the first phone in P2K mode, opened
+// first. Every name is checked before anything is sent; the first key the phone does not
+// take ends the run.
+int PressKeys(usb::Host& host, const std::vector<std::string>& keyNames, Console console);
+
+}  // namespace dialdeck::ctl

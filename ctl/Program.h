@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "ctl/Commands.h"
+#include "usb/Clock.h"
+#include "usb/Host.h"
+
+namespace dialdeck::ctl {
+
+enum class Command { Help, List, Switch, Press };
+
+struct Invocation {
+    Command command = Command::Help;
+    bool virtualBus = false;
+    std::uint32_t timeoutMs = kDefaultSwitchTimeoutMs;
+    std::vector<std::string> keys;  // press: the key names, as given
+};
+
+struct UsageError {
+    std::string message;
+};
+
+// The arguments after the program's name. Options may stand before or after the command.
+std::variant<Invocation, UsageError> ParseArguments(const std::vector<std::string>& args);
+
+std::string HelpText();
+
+// Runs a command on a host; `wait` blocks until notices may be waiting (see WaitFunction).
+int RunOnHost(const Invocation& invocation, usb::Host& host, const WaitFunction& wait,
+              Console console);
+
+// Runs a command on a fresh virtual bus with one virtual phone, on the clock given: in modem
+// mode for list and switch, in P2K mode for press. The phone's log goes to err.
+int RunVirtual(const Invocation& invocation, usb::Clock& clock, Console console);
+
+// The whole program: parses, answers --help and usage errors, runs --virtual on the real
+// clock, and hands anything else to runOnSystem (which makes the system's host). Errors
+// thrown on the way end the run with a message and kExitFailure.
+using SystemRunner = std::function<int(const Invocation&, Console)>;
+int Main(const std::vector<std::string>& args, Console console, const SystemRunner& runOnSystem);
+
+}  // namespace dialdeck::ctl

@@ -1,0 +1,272 @@
+// The commands on the virtual bus, with a clock the test drives.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ctl/Commands.h"
+#include "ctl/Program.h"
+#include "host/sim/Clocks.h"
+#include "host/sim/VirtualBus.h"
+
+namespace dialdeck::ctl {
+namespace {
+
+using sim::Fault;
+using sim::PhoneMode;
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+class CommandsTest : public ::testing::Test {
+  protected:
+    Console console() { return {out, err}; }
+
+    // Waits the way the virtual bus's owner does: up to its next event, on the test's clock.
+    WaitFunction busWait() {
+        return [this](std::uint32_t ms) {
+            waits.push_back(ms);
+            if (bus.pendingNotices() > 0) return;
+            if (const auto due = bus.msUntilDue()) ms = std::min(ms, *due);
+            clock.advance(ms);
+        };
+    }
+
+    int switchOver(std::uint32_t timeoutMs = kDefaultSwitchTimeoutMs) {
+        return SwitchToP2K(bus, busWait(), timeoutMs, console());
+    }
+
+    std::vector<std::string> lines(const std::ostringstream& stream) const {
+        std::vector<std::string> result;
+        std::istringstream in(stream.str());
+        for (std::string line; std::getline(in, line);) result.push_back(line);
+        return result;
+    }
+
+    std::string p2kLine(const sim::VirtualPhone& phone) const {
+        return "p2k\t" + std::to_string(phone.p2kDevInst()) + '\t' + phone.p2kPath() +
+               "\tMotorola Test Command Interface";
+    }
+
+    sim::ManualClock clock{1000};
+    sim::VirtualBus bus{clock};
+    std::ostringstream out;
+    std::ostringstream err;
+    std::vector<std::uint32_t> waits;
+};
+
+TEST_F(CommandsTest, ListWithNoPhoneSaysSoAndSucceeds) {
+    bus.plugMouse();
+    EXPECT_EQ(ListPhones(bus, console()), kExitOk);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), "dialdeckctl: no phone found\n");
+}
+
+TEST_F(CommandsTest, ListShowsEachPhoneInP2KModeAndEachModem) {
+    const sim::VirtualPhone& p2k = bus.plugPhone(PhoneMode::P2K);
+    const sim::VirtualPhone& modem = bus.plugPhone(PhoneMode::Modem);
+    bus.plugMouse();
+
+    EXPECT_EQ(ListPhones(bus, console()), kExitOk);
+    EXPECT_EQ(lines(out), (std::vector<std::string>{
+                              p2kLine(p2k),
+                              "modem\t" + std::to_string(modem.usbDevInst()) + '\t' +
+                                  modem.modemPath() + "\tMotorola USB Modem",
+                          }));
+    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(bus.opens(), 0);  // listing opens nothing
+}
+
+TEST_F(CommandsTest, ListOfAModemAloneTellsHowToSwitchIt) {
+    bus.plugPhone(PhoneMode::Modem);
+    EXPECT_EQ(ListPhones(bus, console()), kExitOk);
+    EXPECT_PRED2(Contains, err.str(), "no phone in P2K mode; 'dialdeckctl switch'");
+}
+
+TEST_F(CommandsTest, SwitchSendsTheModeLineAndWaitsForThePhoneInP2KMode) {
+    sim::VirtualPhone& phone = bus.plugPhone(PhoneMode::Modem);
+    phone.setSwitchDelayMs(2500);
+
+    EXPECT_EQ(switchOver(), kExitOk);
+    EXPECT_EQ(phone.atLines(), std::vector<std::string>{"AT+Mode=8"});
+    EXPECT_EQ(phone.mode(), PhoneMode::P2K);
+    EXPECT_EQ(clock.tickCount(), 1000u + 2500u);  // waited until the phone came, no longer
+    EXPECT_EQ(lines(out), std::vector<std::string>{p2kLine(phone)});
+    EXPECT_PRED2(Contains, err.str(), "sending AT+Mode=8 to the modem at " + phone.modemPath());
+    EXPECT_PRED2(Contains, err.str(), "the phone is in P2K mode");
+    EXPECT_TRUE(bus.everyHandleClosedOnce());
+}
+
+TEST_F(CommandsTest, SwitchRunsOutOfTimeWhenThePhoneStaysAModem) {
+    sim::VirtualPhone& phone = bus.plugPhone(PhoneMode::Modem);
+    phone.inject(Fault::StaysModem, sim::kForever);
+
+    EXPECT_EQ(switchOver(4000), kExitFailure);
+    EXPECT_EQ(clock.tickCount(), 1000u + 4000u);
+    EXPECT_EQ(waits, std::vector<std::uint32_t>{4000});  // one wait for the whole time left
+    EXPECT_EQ(out.str(), "");
+    EXPECT_PRED2(Contains, err.str(), "time ran out: no phone came back in P2K mode within 4 s");
+}
+
+TEST_F(CommandsTest, SwitchWaitsForTheWholeTimeWhenThePhoneIsLate) {
+    sim::VirtualPhone& phone = bus.plugPhone(PhoneMode::Modem);
+    phone.setSwitchDelayMs(1600);
+    EXPECT_EQ(switchOver(1500), kExitFailure);
+    EXPECT_EQ(clock.tickCount(), 1000u + 1500u);
+    EXPECT_PRED2(Contains, err.str(), "within 1.5 s");
+}
+
+TEST_F(CommandsTest, SwitchWithAPhoneInP2KModeAndNoModemSucceedsAtOnce) {
+    const sim::VirtualPhone& phone = bus.plugPhone(PhoneMode::P2K);
+    EXPECT_EQ(switchOver(), kExitOk);
+    EXPECT_TRUE(waits.empty());
+    EXPECT_EQ(lines(out), std::vector<std::string>{p2kLine(phone)});
+    EXPECT_PRED2(Contains, err.str(), "no modem found; a phone is in P2K mode already");
+}
+
+TEST_F(CommandsTest, SwitchWithNoPhoneAtAllFails) {
+    bus.plugMouse();
+    EXPECT_EQ(switchOver(), kExitFailure);
+    EXPECT_TRUE(waits.empty());
+    EXPECT_PRED2(Contains, err.str(),
+                 "no phone found: no modem to switch and no phone in P2K mode");
+}
+
+// A phone that is in P2K mode already does not stand in for the modem that was switched.
+TEST_F(CommandsTest, SwitchWaitsForTheSwitchedPhoneNotOneThatWasThere) {
+    bus.plugPhone(PhoneMode::P2K);
+    sim::VirtualPhone& modem = bus.plugPhone(PhoneMode::Modem);
+    modem.inject(Fault::StaysModem, sim::kForever);
+    EXPECT_EQ(switchOver(3000), kExitFailure);
+    EXPECT_EQ(clock.tickCount(), 1000u + 3000u);
+}
+
+TEST_F(CommandsTest, SwitchOfTwoModemsWaitsForBoth) {
+    sim::VirtualPhone& first = bus.plugPhone(PhoneMode::Modem);
+    sim::VirtualPhone& second = bus.plugPhone(PhoneMode::Modem);
+    first.setSwitchDelayMs(300);
+    second.setSwitchDelayMs(900);
+    EXPECT_EQ(switchOver(), kExitOk);
+    EXPECT_EQ(clock.tickCount(), 1000u + 900u);
+    EXPECT_EQ(lines(out).size(), 2u);
+
+    // One of two that stays a modem: the other is listed, and the run fails.
+    out.str("");
+    err.str("");
+    sim::VirtualBus bus2{clock};
+    bus2.plugPhone(PhoneMode::Modem);
+    bus2.plugPhone(PhoneMode::Modem).inject(Fault::StaysModem, sim::kForever);
+    EXPECT_EQ(SwitchToP2K(
+                  bus2, [this](std::uint32_t ms) { clock.advance(ms); }, 2000, console()),
+              kExitFailure);
+    EXPECT_EQ(lines(out).size(), 1u);
+    EXPECT_PRED2(Contains, err.str(), "time ran out: 1 of 2 phones came back");
+}
+
+TEST_F(CommandsTest, SwitchSkipsAModemThatDoesNotOpenOrTakeTheLine) {
+    struct Case {
+        const char* name;
+        Fault fault;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"open fails", Fault::OpenFails, "could not open the modem at "},
+        {"write stalls", Fault::WriteNeverCompletes, "did not take AT+Mode=8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::ManualClock clock2;
+        sim::VirtualBus bus2{clock2};
+        bus2.plugPhone(PhoneMode::Modem).inject(c.fault);
+        sim::VirtualPhone& good = bus2.plugPhone(PhoneMode::Modem);
+        std::ostringstream out2, err2;
+        const auto wait = [&clock2](std::uint32_t ms) { clock2.advance(ms); };
+
+        // The other modem is still served and its phone is what the run waits for.
+        EXPECT_EQ(SwitchToP2K(bus2, wait, 5000, {out2, err2}), kExitOk);
+        EXPECT_EQ(good.mode(), PhoneMode::P2K);
+        EXPECT_PRED2(Contains, err2.str(), c.message);
+
+        // Alone, it leaves nothing to wait for.
+        sim::VirtualBus bus3{clock2};
+        bus3.plugPhone(PhoneMode::Modem).inject(c.fault);
+        std::ostringstream out3, err3;
+        EXPECT_EQ(SwitchToP2K(bus3, wait, 5000, {out3, err3}), kExitFailure);
+        EXPECT_PRED2(Contains, err3.str(), "no modem could be switched");
+    }
+}
+
+TEST_F(CommandsTest, PressSendsEachNamedKeyInOrder) {
+    const sim::VirtualPhone& phone = bus.plugPhone(PhoneMode::P2K);
+    const std::vector<std::string> names{"1",         "0",          "STAR",  "*",     "#",   "hash",
+                                         "Soft-Left", "soft-right", "menu",  "green", "red", "up",
+                                         "down",      "left",       "right", "center"};
+    EXPECT_EQ(PressKeys(bus, names, console()), kExitOk);
+    EXPECT_EQ(phone.keys(),
+              (std::vector<std::uint8_t>{0x01, 0x00, 0x0A, 0x0A, 0x0B, 0x0B, 0x0E, 0x0F, 0x14, 0x12,
+                                         0x11, 0x2C, 0x2D, 0x2E, 0x2F, 0x3D}));
+    EXPECT_EQ(lines(out).front(), "pressed 1");
+    EXPECT_EQ(lines(out).size(), names.size());
+    EXPECT_EQ(err.str(), "");
+}
+
+TEST_F(CommandsTest, PressRefusesAnUnknownNameBeforeTouchingThePhone) {
+    const sim::VirtualPhone& phone = bus.plugPhone(PhoneMode::P2K);
+    EXPECT_EQ(PressKeys(bus, {"1", "f1", "2"}, console()), kExitUsage);
+    EXPECT_EQ(bus.opens(), 0);
+    EXPECT_TRUE(phone.requests().empty());
+    EXPECT_PRED2(Contains, err.str(), "unknown key 'f1'; the keys are 0-9 star hash");
+}
+
+TEST_F(CommandsTest, PressStopsAtTheFirstKeyThePhoneDoesNotTake) {
+    sim::VirtualPhone& phone = bus.plugPhone(PhoneMode::P2K);
+    phone.inject(Fault::TwoDataBytes);  // spent by the first key
+    EXPECT_EQ(PressKeys(bus, {"menu", "2"}, console()), kExitFailure);
+    EXPECT_EQ(err.str(), "dialdeckctl: the phone did not take key 'menu'\n");
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(phone.requests().front()[16], 0x14);
+    EXPECT_EQ(std::count_if(phone.requests().begin(), phone.requests().end(),
+                            [](const auto& r) { return r[0] == 0x41; }),
+              1);  // "2" was never sent
+}
+
+TEST_F(CommandsTest, PressWithoutAPhoneOrWithOneThatDoesNotOpen) {
+    bus.plugPhone(PhoneMode::Modem);
+    EXPECT_EQ(PressKeys(bus, {"1"}, console()), kExitFailure);
+    EXPECT_EQ(err.str(), "dialdeckctl: no phone in P2K mode found\n");
+
+    err.str("");
+    bus.plugPhone(PhoneMode::P2K).inject(Fault::OpenFails);
+    EXPECT_EQ(PressKeys(bus, {"1"}, console()), kExitFailure);
+    EXPECT_EQ(err.str(), "dialdeckctl: could not open the phone\n");
+}
+
+// RunVirtual with a manual clock: the program's own virtual phone and its way of waiting.
+TEST_F(CommandsTest, VirtualRunsEndToEnd) {
+    Invocation invocation;
+    invocation.command = Command::Switch;
+    EXPECT_EQ(RunVirtual(invocation, clock, console()), kExitOk);
+    EXPECT_EQ(clock.tickCount(), 1000u + 300u);  // the phone's switch delay
+    EXPECT_PRED2(Contains, err.str(), "virtual phone: at AT+Mode=8\n");
+    EXPECT_PRED2(Contains, err.str(), "virtual phone: mode p2k\n");
+
+    err.str("");
+    invocation.command = Command::Press;
+    invocation.keys = {"1", "2", "3"};
+    EXPECT_EQ(RunVirtual(invocation, clock, console()), kExitOk);
+    EXPECT_PRED2(Contains, err.str(),
+                 "virtual phone: key 0x01\nvirtual phone: key 0x02\n"
+                 "virtual phone: key 0x03\n");
+
+    out.str("");
+    invocation.command = Command::List;
+    EXPECT_EQ(RunVirtual(invocation, clock, console()), kExitOk);
+    EXPECT_PRED2(Contains, out.str(), "modem\t");
+}
+
+}  // namespace
+}  // namespace dialdeck::ctl

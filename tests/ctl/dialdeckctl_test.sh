@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The dialdeckctl binary from outside: the virtual phone end to end, and `list` on a system
+# without a phone (an empty umockdev testbed stands in for this machine's udev).
+set -u
+ctl=$1
+failures=0
+
+check() {  # check NAME EXPECTED-STATUS EXPECTED-STDERR-TEXT COMMAND...
+    local name=$1 want=$2 text=$3
+    shift 3
+    local err status
+    err=$("$@" 2>&1 >/dev/null)
+    status=$?
+    if [ "$status" -ne "$want" ]; then
+        echo "FAIL $name: exit status $status, wanted $want; stderr:" >&2
+        echo "$err" >&2
+        failures=$((failures + 1))
+    elif [[ "$err" != *"$text"* ]]; then
+        echo "FAIL $name: stderr lacks '$text':" >&2
+        echo "$err" >&2
+        failures=$((failures + 1))
+    else
+        echo "ok $name"
+    fi
+}
+
+check "virtual switch" 0 "the phone is in P2K mode" "$ctl" --virtual switch
+check "virtual press" 0 "virtual phone: key 0x03" "$ctl" --virtual press 1 2 3
+check "list without phone" 0 "no phone found" umockdev-run -- "$ctl" list
+check "unknown command" 2 "unknown command 'dial'" "$ctl" dial
+
+pressed=$("$ctl" --virtual press 1 2 3 2>/dev/null)
+if [ "$pressed" != $'pressed 1\npressed 2\npressed 3' ]; then
+    echo "FAIL press output: '$pressed'" >&2
+    failures=$((failures + 1))
+fi
+
+exit $((failures > 0))
