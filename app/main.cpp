@@ -1,5 +1,9 @@
 // dialdeck: the phone's keypad on the computer's keyboard.
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
 #include <QApplication>
 
 #include "app/Form1.h"
@@ -8,6 +12,23 @@
 #include "app/Pictures.h"
 #include "host/linux/LinuxHost.h"
 #include "host/linux/PosixTextFiles.h"
+
+namespace {
+
+// For the start-up benchmark (bench/run.sh): with DIALDECK_EXIT_WHEN_SHOWN set, the window's
+// first paint prints the wall clock ("shown <ns since the epoch>") and ends the program.
+class ExitWhenShown : public QObject {
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::Paint) return false;
+        const std::chrono::nanoseconds now = std::chrono::system_clock::now().time_since_epoch();
+        std::printf("shown %lld\n", static_cast<long long>(now.count()));
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
+};
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
     // Windows programs of this kind set the GUI thread's locale to Russian (1049) here. Linux has
@@ -21,6 +42,9 @@ int main(int argc, char* argv[]) {
     dialdeck::app::TForm1 form1(files, host);
     dialdeck::app::TForm2 form2;
     form1.setAuthorBox(&form2);
+    ExitWhenShown exitWhenShown;
+    if (qEnvironmentVariableIsSet("DIALDECK_EXIT_WHEN_SHOWN"))
+        form1.installEventFilter(&exitWhenShown);
 
     form1.show();
     form1.activateWindow();  // a session without a window manager activates nothing itself

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Check.h"
+#include "OneDeviceHost.h"
 #include "p2k/KeyCodes.h"
 #include "p2k/MotoP2KMode.h"
 #include "p2k/P2KTransport.h"
@@ -26,35 +27,17 @@ class FuzzClock : public usb::Clock {
     std::uint32_t now = 0;
 };
 
-class HostileHost : public usb::Host {
+class HostileHost : public fuzzing::OneDeviceHost {
   public:
     explicit HostileHost(FuzzedDataProvider& input) : input_(input) {
         clock_.now = input_.ConsumeIntegral<std::uint32_t>();  // wrap-around included
     }
 
-    std::vector<usb::PresentInterface> presentInterfaces(const usb::Guid&) override { return {}; }
-    std::optional<std::vector<std::uint8_t>> deviceProperty(std::uint32_t, std::uint32_t) override {
-        return std::nullopt;
-    }
-    std::unique_ptr<usb::MessageWindow> createMessageWindow(usb::WindowProc) override {
-        return nullptr;
-    }
-    bool registerDeviceNotification(usb::MessageWindow&, const usb::Guid&) override {
-        return false;
-    }
-    std::intptr_t defWindowProc(usb::MessageWindow&, const usb::WindowMessage&) override {
-        return 0;
-    }
-    void dispatchNotices() override {}
-    void setNoticesPendingCallback(std::function<void()>) override {}
-    usb::DeviceHandle open(const std::string&) override { return 0x100; }
-    bool close(usb::DeviceHandle) override { return true; }
-
     usb::ControlResult controlRequest(usb::DeviceHandle handle,
                                       std::span<const std::uint8_t> request,
                                       std::span<std::uint8_t> output,
                                       std::uint32_t waitLimitMs) override {
-        check(handle == 0x100);
+        check(handle == kHandle);
         check(request.size() >= 8);
         const std::uint16_t length = static_cast<std::uint16_t>(request[6] | request[7] << 8);
         if (request[0] == 0x41) {
@@ -74,14 +57,6 @@ class HostileHost : public usb::Host {
         return result;
     }
 
-    std::optional<std::uint32_t> commBaudRate(usb::DeviceHandle) override { return std::nullopt; }
-    std::optional<usb::CommTimeouts> getCommTimeouts(usb::DeviceHandle) override {
-        return std::nullopt;
-    }
-    bool setCommTimeouts(usb::DeviceHandle, const usb::CommTimeouts&) override { return false; }
-    usb::WriteResult writeFile(usb::DeviceHandle, std::span<const std::uint8_t>) override {
-        return {};
-    }
     usb::Clock& clock() override { return clock_; }
 
     int requests = 0;
