@@ -9,11 +9,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 
+#include "DiskFiles.h"
 #include "Fakes.h"
 #include "keymap/AssignmentFiles.h"
 
@@ -22,15 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using keymap::testing::errorOf;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+using keymap::testing::readFile;
+using keymap::testing::writeFile;
 
 mode_t modeOf(const fs::path& path) {
     struct stat st {};
@@ -52,13 +44,7 @@ class PosixTextFilesTest : public ::testing::Test {
         fs::remove_all(dir);
     }
 
-    std::set<std::string> entries() const {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir)) {
-            names.insert(entry.path().filename().string());
-        }
-        return names;
-    }
+    std::set<std::string> entries() const { return keymap::testing::namesIn(dir); }
 
     fs::path dir;
     fs::path startDir;
