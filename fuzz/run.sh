@@ -30,7 +30,7 @@ for target in "${targets[@]}"; do
     mkdir -p "$work" "$kept" "$dir/artifacts"
     if [ "${MERGE:-0}" = 1 ]; then
         fresh=$(mktemp -d)
-        "$binary" -merge=1 -max_len=4096 "$fresh" "$kept" "$work"
+        "$binary" -merge=1 -use_counters=0 -max_len=4096 "$fresh" "$kept" "$work"
         rm -f "$kept"/*
         cp "$fresh"/* "$kept"/ 2>/dev/null || true
         rm -rf "$fresh"
