@@ -1,4 +1,5 @@
 #include "host/linux/PosixTextFiles.h"
+#include "host/linux/UniqueFd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -49,23 +50,6 @@ std::string joinPath(const std::string& folder, const std::string& name) {
     if (folder.empty() || folder.back() == '/') return folder + name;
     return folder + "/" + name;
 }
-
-class UniqueFd {
-  public:
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    // Closes now so that the caller sees close's own error.
-    int close() { return fd_ >= 0 ? ::close(std::exchange(fd_, -1)) : 0; }
-
-  private:
-    int fd_;
-};
 
 // A new file beside the target; removed again unless committed.
 class TempFile {
@@ -125,7 +109,7 @@ void syncFolderOf(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd) ::fsync(fd.get());
+    if (fd.valid()) ::fsync(fd.get());
 }
 
 }  // namespace
@@ -144,7 +128,7 @@ std::string PosixTextFiles::fullPath(const std::string& name) const {
 std::string PosixTextFiles::readWhole(const std::string& name) {
     const std::string path = fullPath(name);
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!fd) failOpen(path, errno);
+    if (!fd.valid()) failOpen(path, errno);
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) failOpen(path, errno);
     if (S_ISDIR(st.st_mode)) failOpen(path, EISDIR);

@@ -11,6 +11,7 @@
 
 #include "host/linux/DevicePaths.h"
 #include "usb/Guid.h"
+#include "usb/PropertyBytes.h"
 
 namespace dialdeck::hostlinux {
 namespace {
@@ -220,30 +221,13 @@ std::optional<Description> describe(udev* context, udev_device* d, const Presenc
     return std::nullopt;
 }
 
-std::vector<std::uint8_t> textBytes(std::string_view text) {
-    std::vector<std::uint8_t> bytes(text.begin(), text.end());
-    bytes.push_back(0);
-    return bytes;
-}
-
 std::vector<std::uint8_t> listBytes(const std::vector<std::string>& entries) {
-    std::vector<std::uint8_t> bytes;
-    for (const auto& entry : entries) {
-        bytes.insert(bytes.end(), entry.begin(), entry.end());
-        bytes.push_back(0);
-    }
-    bytes.push_back(0);
-    return bytes;
-}
-
-std::vector<std::uint8_t> numberBytes(std::uint32_t value) {
-    return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-            static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+    return usb::MultiTextProperty({entries.begin(), entries.end()});
 }
 
 std::optional<std::vector<std::uint8_t>> optionalText(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
-    return textBytes(*text);
+    return usb::TextProperty(*text);
 }
 
 std::string hex(const char* format, unsigned value) {
@@ -344,9 +328,9 @@ std::optional<std::vector<std::uint8_t>> UdevDevices::property(const std::string
         case kDeviceDesc:
             switch (description->kind) {
                 case Kind::CommandInterface:
-                    return textBytes(kCommandInterfaceDescription);
+                    return usb::TextProperty(kCommandInterfaceDescription);
                 case Kind::Modem:
-                    return textBytes(kModemDescription);
+                    return usb::TextProperty(kModemDescription);
                 case Kind::UsbDevice:
                     return optionalText(attribute(device, "product"));
             }
@@ -368,24 +352,24 @@ std::optional<std::vector<std::uint8_t>> UdevDevices::property(const std::string
             }
             return optionalText(driverOf(d.get()));
         case kClass:
-            return textBytes(description->kind == Kind::Modem ? "Modem" : "USB");
+            return usb::TextProperty(description->kind == Kind::Modem ? "Modem" : "USB");
         case kMfg:
             return optionalText(attribute(device, "manufacturer"));
         case kFriendlyName:
             return optionalText(attribute(device, "product"));
         case kLocationInformation: {
             const char* name = udev_device_get_sysname(d.get());
-            return name != nullptr ? std::optional(textBytes(name)) : std::nullopt;
+            return name != nullptr ? std::optional(usb::TextProperty(name)) : std::nullopt;
         }
         case kPhysicalDeviceObjectName:
-            return textBytes(sysPath);
+            return usb::TextProperty(sysPath);
         case kBusNumber: {
             const auto bus = decimalAttribute(device, "busnum");
-            return bus ? std::optional(numberBytes(*bus)) : std::nullopt;
+            return bus ? std::optional(usb::NumberProperty(*bus)) : std::nullopt;
         }
         case kAddress: {
             const auto port = portOf(device);
-            return port ? std::optional(numberBytes(*port)) : std::nullopt;
+            return port ? std::optional(usb::NumberProperty(*port)) : std::nullopt;
         }
         default:
             return std::nullopt;

@@ -29,6 +29,8 @@ class UniqueFd {
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
     }
+    // Closes now, for a caller that must see close's own error (a write may fail only there).
+    int close() { return fd_ >= 0 ? ::close(std::exchange(fd_, -1)) : 0; }
 
   private:
     int fd_ = -1;
