@@ -10,7 +10,7 @@ inline constexpr int kBoxCount = 44;
 
 // The 44 assignment boxes of the main window, as the core sees them.
 class AssignmentBoxes {
-public:
+  public:
     virtual ~AssignmentBoxes() = default;
     // The text shown in the box's edit field.
     virtual std::string boxText(int box) const = 0;

@@ -8,13 +8,13 @@ namespace dialdeck::keymap {
 // A file error as the user sees it: what() is the whole message, such as
 // Cannot open file "/home/me/Items.itm". No such file or directory
 class FileError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // The files of the current directory, named by bare names.
 class TextFiles {
-public:
+  public:
     virtual ~TextFiles() = default;
     // The whole file, bytes unchanged. Throws FileError "Cannot open file ..." on failure.
     virtual std::string readWhole(const std::string& name) = 0;

@@ -243,12 +243,12 @@ VirtualPhone& VirtualBus::plugPhone(PhoneMode mode) {
     return phone;
 }
 
-std::uint32_t VirtualBus::plugDevice(DeviceSpec spec) {
+std::uint32_t VirtualBus::plugDevice(DeviceSpec description) {
     Device device;
-    device.interfaceClass = spec.interfaceClass;
-    device.path = std::move(spec.path);
-    device.detailAvailable = spec.detailAvailable;
-    device.properties = std::move(spec.properties);
+    device.interfaceClass = description.interfaceClass;
+    device.path = std::move(description.path);
+    device.detailAvailable = description.detailAvailable;
+    device.properties = std::move(description.properties);
     return addDevice(std::move(device));
 }
 

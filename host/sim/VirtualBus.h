@@ -189,7 +189,7 @@ class VirtualBus : public usb::Host {
     std::size_t phoneCount() const { return phones_.size(); }
     VirtualPhone& phone(std::size_t index) { return *phones_.at(index); }
     // Another device; gives its device instance.
-    std::uint32_t plugDevice(DeviceSpec spec);
+    std::uint32_t plugDevice(DeviceSpec description);
     // A USB mouse ("USB Input Device").
     std::uint32_t plugMouse();
     void unplugDevice(std::uint32_t devInst);

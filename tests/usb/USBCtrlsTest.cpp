@@ -17,11 +17,11 @@ class GetUSBDevisesTest : public ::testing::Test {
     // A device of the P2K class with one property besides its description.
     std::uint32_t plugWith(std::uint32_t code, std::vector<std::uint8_t> bytes,
                            std::string desc = "Motorola Test Command Interface") {
-        DeviceSpec spec;
-        spec.interfaceClass = kP2KCommandInterfaceClass;
-        spec.properties[SPDRP_DEVICEDESC] = TextProperty(desc);
-        spec.properties[code] = std::move(bytes);
-        return bus.plugDevice(std::move(spec));
+        DeviceSpec description;
+        description.interfaceClass = kP2KCommandInterfaceClass;
+        description.properties[SPDRP_DEVICEDESC] = TextProperty(desc);
+        description.properties[code] = std::move(bytes);
+        return bus.plugDevice(std::move(description));
     }
 
     TUSBDevise only(const std::string& filter = "") {
@@ -59,11 +59,11 @@ TEST_F(GetUSBDevisesTest, FilterIsACaseInsensitiveSubstringOfTheDescriptionOnly)
         {std::nullopt, std::nullopt, false},  // no description passes only the empty filter
     };
     for (const Case& c : cases) {
-        DeviceSpec spec;
-        spec.interfaceClass = kP2KCommandInterfaceClass;
-        if (c.desc) spec.properties[SPDRP_DEVICEDESC] = TextProperty(*c.desc);
-        if (c.friendlyName) spec.properties[SPDRP_FRIENDLYNAME] = TextProperty(*c.friendlyName);
-        bus.plugDevice(std::move(spec));
+        DeviceSpec description;
+        description.interfaceClass = kP2KCommandInterfaceClass;
+        if (c.desc) description.properties[SPDRP_DEVICEDESC] = TextProperty(*c.desc);
+        if (c.friendlyName) description.properties[SPDRP_FRIENDLYNAME] = TextProperty(*c.friendlyName);
+        bus.plugDevice(std::move(description));
     }
 
     TUSBDevises devises;
@@ -114,10 +114,10 @@ TEST_F(GetUSBDevisesTest, PropertyNumbersAreLittleEndianOrZero) {
         {std::nullopt, 0},
     };
     for (const Case& c : cases) {
-        DeviceSpec spec;
-        spec.interfaceClass = kP2KCommandInterfaceClass;
-        if (c.stored) spec.properties[SPDRP_UI_NUMBER] = *c.stored;
-        const std::uint32_t dev = bus.plugDevice(std::move(spec));
+        DeviceSpec description;
+        description.interfaceClass = kP2KCommandInterfaceClass;
+        if (c.stored) description.properties[SPDRP_UI_NUMBER] = *c.stored;
+        const std::uint32_t dev = bus.plugDevice(std::move(description));
         EXPECT_EQ(only().UINumber, c.value);
         bus.unplugDevice(dev);
     }
