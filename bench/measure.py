@@ -78,24 +78,43 @@ def start_up(binary, folder):
 
 
 def proc_figures(pid):
-    """CPU seconds used so far, and context switches of every live thread."""
+    """CPU seconds used so far, and the context switches of each live thread by its id."""
     fields = open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()
     cpu = (int(fields[11]) + int(fields[12])) / TICKS  # utime, stime
-    switches = 0
+    switches = {}
     for task in os.listdir(f"/proc/{pid}/task"):
         try:
             for line in open(f"/proc/{pid}/task/{task}/status"):
                 if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
-                    switches += int(line.split()[1])
+                    switches[task] = switches.get(task, 0) + int(line.split()[1])
         except FileNotFoundError:
             pass
     return cpu, switches
 
 
-def idle(binary, seconds):
-    """dialdeck-demo with its phone switched and opened, no input: CPU share and wake-ups."""
+def switches_between(before, after):
+    """Switches from one sample to the next: a thread that ended meanwhile counts nothing (its
+    last switches are lost), a thread that started counts whole."""
+    return sum(count - before.get(task, 0) for task, count in after.items())
+
+
+def focus_elsewhere(minimal_binary):
+    """Starts the minimal window and gives it the keyboard focus; gives its process."""
+    process = subprocess.Popen([minimal_binary], env=gui_env(), stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    found = subprocess.run(["xdotool", "search", "--sync", "--name", "^Minimal$"],
+                           capture_output=True, text=True, timeout=20)
+    window = found.stdout.split()[0]
+    subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True, timeout=20)
+    return process
+
+
+def idle(binary, seconds, minimal_binary=None):
+    """dialdeck-demo with its phone switched and opened, no input: CPU share and wake-ups.
+    With minimal_binary, another window holds the keyboard focus while it idles."""
     folder = work_folder()
     log_path = os.path.join(folder, "demo.log")
+    other = None
     with open(log_path, "w") as out:
         process = subprocess.Popen([binary], cwd=folder, env=gui_env(), stdout=out,
                                    stderr=subprocess.STDOUT)
@@ -104,6 +123,9 @@ def idle(binary, seconds):
         events = open(log_path).read()
         if "at AT+Mode=8" not in events or "mode p2k" not in events:
             raise RuntimeError(f"the demo's phone did not come up: {events!r}")
+        if minimal_binary:
+            other = focus_elsewhere(minimal_binary)
+            time.sleep(1)
         cpu0, switches0 = proc_figures(process.pid)
         t0 = time.monotonic()
         time.sleep(seconds)
@@ -112,10 +134,13 @@ def idle(binary, seconds):
         if process.poll() is not None:
             raise RuntimeError("the demo ended")
     finally:
-        process.terminate()
-        process.wait()
+        for p in (process, other):
+            if p is not None:
+                p.terminate()
+                p.wait()
         shutil.rmtree(folder, ignore_errors=True)
-    return 100.0 * (cpu1 - cpu0) / elapsed, (switches1 - switches0) / elapsed, elapsed
+    return (100.0 * (cpu1 - cpu0) / elapsed, switches_between(switches0, switches1) / elapsed,
+            elapsed)
 
 
 def hot_plug(binary, cycles):
@@ -211,12 +236,18 @@ def main():
             f"{m_min / 1024:.1f} / {m_dd / 1024:.1f} MiB = {m_dd / m_min:.2f} x", "<= 1.2 x",
             m_dd / m_min <= 1.2)
 
-        log(f"== idle ({args.idle_seconds:.0f} s)")
-        cpu, wakeups, elapsed = idle(os.path.join(app, "dialdeck-demo"), args.idle_seconds)
-        row(f"Idle dialdeck-demo, phone open, no input, {elapsed:.0f} s: CPU",
-            f"{cpu:.3f} % of one core", "< 0.1 %", cpu < 0.1)
-        row("Idle dialdeck-demo: wake-ups (context switches, all threads)",
-            f"{wakeups:.1f} per second")
+        log(f"== idle ({args.idle_seconds:.0f} s, focused)")
+        demo = os.path.join(app, "dialdeck-demo")
+        cpu, wakeups, elapsed = idle(demo, args.idle_seconds)
+        row(f"Idle dialdeck-demo, phone open, no input, {elapsed:.0f} s, window focused "
+            "(edit box caret blinking): CPU", f"{cpu:.3f} % of one core", "< 0.1 %", cpu < 0.1)
+        row("  wake-ups (context switches, all threads)", f"{wakeups:.1f} per second")
+        if shutil.which("xdotool"):
+            log(f"== idle ({args.idle_seconds:.0f} s, in the background)")
+            cpu, wakeups, elapsed = idle(demo, args.idle_seconds, programs["minimal"])
+            row(f"Idle dialdeck-demo, phone open, no input, {elapsed:.0f} s, another window "
+                "focused: CPU", f"{cpu:.3f} % of one core", "< 0.1 %", cpu < 0.1)
+            row("  wake-ups (context switches, all threads)", f"{wakeups:.1f} per second")
     else:
         row("Start-up and idle", "skipped: no DISPLAY")
 
