@@ -1,6 +1,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,23 @@ TEST_F(LinksTest, AKeyPressOfTheP2KLinkReachesThePhone) {
     EXPECT_EQ(transfers[0].data, command);
     EXPECT_EQ(transfers[1].setup[1], 0x00);
     EXPECT_EQ(transfers[2].setup[1], 0x01);
+}
+
+TEST_F(LinksTest, AnUnplugInTheMiddleOfAKeyPressEndsItCleanly) {
+    p2k::TMotoP2KMode link(*host);
+    auto* phone = link.DeviseList().GetItem(0);
+    ASSERT_TRUE(phone->Open());
+    phoneUsb.setUnpluggedAfter(1);  // the command goes out, then the cable is pulled
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(phone->PressKey(5));
+    // Every poll fails at once; the exchange ends at the polling deadline, never later.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+    EXPECT_EQ(phoneUsb.transfers().size(), 1u);
+
+    bed.unplug(devices::kP2KPhone);
+    host->dispatchNotices();
+    EXPECT_EQ(link.DeviseList().Count(), 0);  // the item went and closed its handle
 }
 
 TEST_F(LinksTest, TheModemIsSwitchedAndComesBackAsACommandInterface) {

@@ -240,6 +240,11 @@ void PhoneUsb::setUnplugged(bool unplugged) {
     unplugged_ = unplugged;
 }
 
+void PhoneUsb::setUnpluggedAfter(int transfers) {
+    std::lock_guard lock(mutex_);
+    unplugAfter_ = transfers;
+}
+
 gboolean PhoneUsb::onIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self) {
     return static_cast<PhoneUsb*>(self)->handle(client);
 }
@@ -372,6 +377,8 @@ gboolean PhoneUsb::handle(UMockdevIoctlClient* client) {
             umockdev_ioctl_data_set_ptr(pointer.get(), 0, urbData);
             g_object_unref(urbData);
             umockdev_ioctl_client_complete(client, 0, 0);
+            // Pulled once the transfer is back with its owner, as nothing is then in flight.
+            if (unplugAfter_ > 0 && --unplugAfter_ == 0) unplugged_ = true;
             return TRUE;
         }
         case USBDEVFS_DISCARDURB: {

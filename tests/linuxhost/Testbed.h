@@ -71,6 +71,8 @@ class PhoneUsb {
     void setStatusAnswered(bool answered);
     // true: usbfs answers every request with ENODEV, as for an unplugged device.
     void setUnplugged(bool unplugged);
+    // Unplugged once this many more transfers have been answered and reaped.
+    void setUnpluggedAfter(int transfers);
     int cancelled() const;
 
   private:
@@ -92,6 +94,7 @@ class PhoneUsb {
     bool replyWaiting_ = false;
     bool statusAnswered_ = true;
     bool unplugged_ = false;
+    int unplugAfter_ = -1;
     int claims_ = 0;
     int cancelled_ = 0;
 };
