@@ -221,13 +221,15 @@ def main():
         peaks = {"minimal": [], "dialdeck": []}
         programs = {"minimal": os.path.join(bench, "minimal_window"),
                     "dialdeck": os.path.join(app, "dialdeck")}
-        for run in range(args.startup_runs + 1):
-            for name, binary in programs.items():
-                ms, peak = start_up(binary, folder)
-                if run > 0:  # the first round warms the file cache
-                    times[name].append(ms)
-                    peaks[name].append(peak)
-        shutil.rmtree(folder, ignore_errors=True)
+        try:
+            for run in range(args.startup_runs + 1):
+                for name, binary in programs.items():
+                    ms, peak = start_up(binary, folder)
+                    if run > 0:  # the first round warms the file cache
+                        times[name].append(ms)
+                        peaks[name].append(peak)
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
         t_min, t_dd = statistics.median(times["minimal"]), statistics.median(times["dialdeck"])
         m_min, m_dd = statistics.median(peaks["minimal"]), statistics.median(peaks["dialdeck"])
         row(f"Start-up, exec to first paint (median of {args.startup_runs}): minimal / dialdeck",

@@ -139,7 +139,10 @@ TEST(DiskFaultsTest, AFailingFileSystemLeavesTheOldFileWholeAndNamesTheFault) {
             report += "\nleft: " + leftIn(folder);
             return report;
         });
-        if (outcome.skipped) GTEST_SKIP() << "no mount namespace of our own here";
+        if (outcome.skipped) {
+            fs::remove_all(folder);
+            GTEST_SKIP() << "no mount namespace of our own here";
+        }
         EXPECT_EQ(outcome.report, "Cannot create file \"" + (folder / "itemindex.itm").string() +
                                       "\". " + fault.reason +
                                       "\nold file whole\nleft: itemindex.itm");
