@@ -9,6 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xdotool x11-apps x11-utils imagemagick
     fonts-dejavu-core
+    clang libclang-rt-14-dev
 )
 
 missing=()

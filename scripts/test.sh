@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Dialdeck twice (plain, and with AddressSanitizer and
-# UndefinedBehaviorSanitizer) and runs every test in both builds.
+# UndefinedBehaviorSanitizer) and runs every test in both builds, then runs each fuzz target
+# for a short while (FUZZ_SECONDS, default 30; 0 skips them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,4 +22,15 @@ for variant in plain asan; do
     echo "== $variant tests" >&2
     ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 done
+fuzz_seconds=${FUZZ_SECONDS:-30}
+if [ "$fuzz_seconds" -gt 0 ]; then
+    echo "== fuzzing, ${fuzz_seconds}s per target" >&2
+    mkdir -p build
+    if ! bash fuzz/run.sh "$fuzz_seconds" >build/fuzz.log 2>&1; then
+        tail -n 60 build/fuzz.log >&2
+        echo "A fuzz target failed; its input is in build/fuzz/artifacts/." >&2
+        exit 1
+    fi
+    grep -E '^== |^Done [0-9]+ runs' build/fuzz.log >&2 || true
+fi
 echo "All tests passed." >&2
