@@ -1,10 +1,13 @@
 #include "app/Form1.h"
 
+#include "app/AssignmentComboBox.h"
+
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDialog>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -136,7 +139,9 @@ TForm1::TForm1(keymap::TextFiles& files, usb::Host& host, ErrorPresenter present
     // keys are the box's keys.
     for (int box = 1; box <= 42; ++box) {
         routeKeysOf(comboBox(box));
-        routeKeysOf(comboBox(box)->view());
+        static_cast<AssignmentComboBox*>(comboBox(box))->onPopup = [this](QAbstractItemView& list) {
+            if (!routedControls_.contains(&list)) routeKeysOf(&list);
+        };
     }
     Edit1->setFocus();
 
@@ -187,10 +192,10 @@ void TForm1::createAssignmentTable(QWidget* client) {
     makeLabel(GroupBox1, "Label11", QStringLiteral("Key:"), 80, 16);
     makeLabel(GroupBox1, "Label12", QStringLiteral("Alternative:"), 160, 16);
 
-    auto makeBox = [this](int number, int left, int top) {
-        auto* box = new QComboBox(GroupBox1);
+    QCompleter standIn;
+    auto makeBox = [this, &standIn](int number, int left, int top) {
+        auto* box = new AssignmentComboBox(standIn, GroupBox1);
         box->setObjectName(QStringLiteral("ComboBox%1").arg(number));
-        box->setEditable(true);
         box->setInsertPolicy(QComboBox::NoInsert);  // typing sets the text, not the list
         box->setGeometry(left, top, kBoxWidth, kBoxHeight);
         ComboBoxes.at(number - 1) = box;

@@ -153,5 +153,15 @@ TEST_F(KeyRoutingTest, KeysWhileABoxsListIsOpenAreTheBoxsKeys) {
     }
 }
 
+TEST_F(KeyRoutingTest, TypingInABoxCompletesFromItsList) {
+    TForm1& form = start({});
+    focus(form.comboBox(7));
+    QTest::keyClicks(form.comboBox(7), "nu");
+    // Inline and case-insensitive: the rest of the name is offered, selected, for the next key.
+    EXPECT_EQ(form.comboBox(7)->currentText(), "num5");
+    EXPECT_EQ(form.comboBox(7)->lineEdit()->selectedText(), "m5");
+    EXPECT_EQ(clicks, Clicks{});
+}
+
 }  // namespace
 }  // namespace dialdeck::app

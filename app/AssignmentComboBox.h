@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+
+#include <QComboBox>
+
+class QAbstractItemView;
+class QCompleter;
+
+namespace dialdeck::app {
+
+// An assignment box: an editable combo box whose typing completes from its list, as a Windows
+// drop-down combo box does. For 44 boxes, Qt's completers and drop-down lists are the costliest
+// part of building the window, so both are made when first needed: the completer when the box
+// first takes the focus (nobody types into it before), the list when it first drops down.
+class AssignmentComboBox : public QComboBox {
+    Q_OBJECT
+
+  public:
+    // standIn: a completer that only keeps Qt from making one while the box is made; it may go
+    // right after.
+    AssignmentComboBox(QCompleter& standIn, QWidget* parent);
+
+    // Runs with the drop-down list just before it shows.
+    std::function<void(QAbstractItemView& list)> onPopup;
+
+    void showPopup() override;
+
+  protected:
+    void focusInEvent(QFocusEvent* event) override;
+
+  private:
+    bool completes_ = false;
+};
+
+}  // namespace dialdeck::app
