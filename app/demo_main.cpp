@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QTimer>
 
+#include "app/CaretBlinkTimeout.h"
 #include "app/Form1.h"
 #include "app/Form2.h"
 #include "app/NoticePump.h"
@@ -28,6 +29,7 @@ int main(int argc, char* argv[]) {
 
     hostlinux::PosixTextFiles files;
     app::NoticePump pump(bus);
+    app::CaretBlinkTimeout caret;
     app::TForm1 form1(files, bus);
     app::TForm2 form2;
     form1.setAuthorBox(&form2);

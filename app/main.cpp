@@ -6,6 +6,7 @@
 
 #include <QApplication>
 
+#include "app/CaretBlinkTimeout.h"
 #include "app/Form1.h"
 #include "app/Form2.h"
 #include "app/NoticePump.h"
@@ -39,6 +40,7 @@ int main(int argc, char* argv[]) {
     dialdeck::hostlinux::PosixTextFiles files;  // the current directory, at each operation
     dialdeck::hostlinux::LinuxHost host;
     dialdeck::app::NoticePump pump(host);
+    dialdeck::app::CaretBlinkTimeout caret;
     dialdeck::app::TForm1 form1(files, host);
     dialdeck::app::TForm2 form2;
     form1.setAuthorBox(&form2);
