@@ -3,8 +3,27 @@
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QLineEdit>
+#include <QStyledItemDelegate>
 
 namespace dialdeck::app {
+
+namespace {
+
+// The drop-down list's rows, all of one height.
+class FixedHeightDelegate : public QStyledItemDelegate {
+  public:
+    FixedHeightDelegate(int height, QObject* parent)
+        : QStyledItemDelegate(parent), height_(height) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), height_};
+    }
+
+  private:
+    int height_;
+};
+
+}  // namespace
 
 AssignmentComboBox::AssignmentComboBox(QCompleter& standIn, QWidget* parent) : QComboBox(parent) {
     auto* edit = new QLineEdit(this);
@@ -28,6 +47,10 @@ void AssignmentComboBox::focusInEvent(QFocusEvent* event) {
 }
 
 void AssignmentComboBox::showPopup() {
+    if (!listMade_) {
+        listMade_ = true;
+        setItemDelegate(new FixedHeightDelegate(kItemHeight, this));
+    }
     if (onPopup) onPopup(*view());
     QComboBox::showPopup();
 }

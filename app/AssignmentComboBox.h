@@ -21,6 +21,8 @@ class AssignmentComboBox : public QComboBox {
     // right after.
     AssignmentComboBox(QCompleter& standIn, QWidget* parent);
 
+    static constexpr int kItemHeight = 13;  // of each row of the drop-down list
+
     // Runs with the drop-down list just before it shows.
     std::function<void(QAbstractItemView& list)> onPopup;
 
@@ -31,6 +33,7 @@ class AssignmentComboBox : public QComboBox {
 
   private:
     bool completes_ = false;
+    bool listMade_ = false;
 };
 
 }  // namespace dialdeck::app

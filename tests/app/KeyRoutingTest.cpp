@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -161,6 +162,13 @@ TEST_F(KeyRoutingTest, TypingInABoxCompletesFromItsList) {
     EXPECT_EQ(form.comboBox(7)->currentText(), "num5");
     EXPECT_EQ(form.comboBox(7)->lineEdit()->selectedText(), "m5");
     EXPECT_EQ(clicks, Clicks{});
+}
+
+TEST_F(KeyRoutingTest, ADroppedDownListHasRowsThirteenPixelsHigh) {
+    TForm1& form = start({});
+    form.comboBox(3)->showPopup();
+    EXPECT_EQ(form.comboBox(3)->view()->sizeHintForRow(0), 13);
+    form.comboBox(3)->hidePopup();
 }
 
 }  // namespace
