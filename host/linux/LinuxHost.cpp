@@ -1,5 +1,7 @@
 #include "host/linux/LinuxHost.h"
 
+#include <poll.h>
+
 #include <map>
 #include <set>
 #include <variant>
@@ -120,6 +122,12 @@ void LinuxHost::dispatchNotices() {
 
 int LinuxHost::noticeFd() const {
     return state_->monitor.fd();
+}
+
+void LinuxHost::waitForNotices(std::uint32_t ms) const {
+    const int fd = noticeFd();
+    pollfd watched{fd, POLLIN, 0};
+    ::poll(&watched, fd >= 0 ? 1 : 0, static_cast<int>(ms));
 }
 
 void LinuxHost::setNoticesPendingCallback(std::function<void()> callback) {

@@ -41,6 +41,9 @@ class LinuxHost final : public usb::Host {
                                 const usb::WindowMessage& message) override;
     void dispatchNotices() override;
     int noticeFd() const override;
+    // Blocks until notices may be waiting (the udev monitor is readable) or ms have passed:
+    // for a program without an event loop, before its next dispatchNotices().
+    void waitForNotices(std::uint32_t ms) const;
     void setNoticesPendingCallback(std::function<void()> callback) override;
 
     usb::DeviceHandle open(const std::string& devicePath) override;
