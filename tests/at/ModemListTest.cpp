@@ -33,15 +33,23 @@ TEST_F(ModemListTest, ListsOnlyModemsPresentAtCreation) {
     EXPECT_EQ(mode.DeviseList().GetItem(1), nullptr);
 }
 
-TEST_F(ModemListTest, FirstOfTwoUnpluggedTheSecondMovesToIndexZero) {
+// Two modems listed and open, with the reports of their opening cleared.
+class TwoOpenModemsTest : public ModemListTest {
+  protected:
+    void SetUp() override {
+        mode.SetOnDebug(recorder());
+        ASSERT_TRUE(mode.DeviseList().GetItem(0)->Open());
+        ASSERT_TRUE(mode.DeviseList().GetItem(1)->Open());
+        reports.clear();
+    }
+
     sim::VirtualPhone& first = bus.plugPhone(PhoneMode::Modem);
     sim::VirtualPhone& second = bus.plugPhone(PhoneMode::Modem);
     TMotoATMode mode{bus};
-    mode.SetOnDebug(recorder());
-    ASSERT_TRUE(mode.DeviseList().GetItem(0)->Open());
-    ASSERT_TRUE(mode.DeviseList().GetItem(1)->Open());
+};
+
+TEST_F(TwoOpenModemsTest, FirstOfTwoUnpluggedTheSecondMovesToIndexZero) {
     TMotoATModemItem* survivor = mode.DeviseList().GetItem(1);
-    reports.clear();
 
     first.unplug();
     bus.dispatchNotices();
@@ -53,15 +61,7 @@ TEST_F(ModemListTest, FirstOfTwoUnpluggedTheSecondMovesToIndexZero) {
     EXPECT_EQ(bus.openHandles(), 1);
 }
 
-TEST_F(ModemListTest, BothUnpluggedAreDeletedInOneRefresh) {
-    sim::VirtualPhone& first = bus.plugPhone(PhoneMode::Modem);
-    sim::VirtualPhone& second = bus.plugPhone(PhoneMode::Modem);
-    TMotoATMode mode{bus};
-    mode.SetOnDebug(recorder());
-    ASSERT_TRUE(mode.DeviseList().GetItem(0)->Open());
-    ASSERT_TRUE(mode.DeviseList().GetItem(1)->Open());
-    reports.clear();
-
+TEST_F(TwoOpenModemsTest, BothUnpluggedAreDeletedInOneRefresh) {
     first.unplug();
     second.unplug();
     mode.DeviseList().Refresh();
