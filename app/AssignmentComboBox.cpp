@@ -36,12 +36,17 @@ AssignmentComboBox::AssignmentComboBox(QCompleter& standIn, QWidget* parent) : Q
 void AssignmentComboBox::focusInEvent(QFocusEvent* event) {
     if (!completes_) {
         completes_ = true;
-        // The completer Qt gives an editable combo box: inline, case-insensitive, over the list.
+        // Typing offers the list items that start with the typed text, in a list below the box;
+        // the text changes only when the user picks one. Inline completion would put text the
+        // user never chose into the box as soon as the focus leaves, and a case-insensitive
+        // completer makes the box turn "f1" into "F1" when its editing ends.
         auto* completer = new QCompleter(model(), lineEdit());
-        completer->setCaseSensitivity(Qt::CaseInsensitive);
-        completer->setCompletionMode(QCompleter::InlineCompletion);
+        completer->setCaseSensitivity(Qt::CaseSensitive);
+        completer->setCompletionMode(QCompleter::PopupCompletion);
         completer->setCompletionColumn(modelColumn());
         setCompleter(completer);
+        // While that list shows, it has the keys.
+        if (onPopup) onPopup(*completer->popup());
     }
     QComboBox::focusInEvent(event);
 }

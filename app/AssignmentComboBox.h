@@ -9,10 +9,10 @@ class QCompleter;
 
 namespace dialdeck::app {
 
-// An assignment box: an editable combo box whose typing completes from its list, as a Windows
-// drop-down combo box does. For 44 boxes, Qt's completers and drop-down lists are the costliest
-// part of building the window, so both are made when first needed: the completer when the box
-// first takes the focus (nobody types into it before), the list when it first drops down.
+// An assignment box: an editable combo box whose typing offers the matching items of its list. For
+// 44 boxes, Qt's completers and drop-down lists are the costliest part of building the window, so
+// both are made when first needed: the completer when the box first takes the focus (nobody types
+// into it before), the list when it first drops down.
 class AssignmentComboBox : public QComboBox {
     Q_OBJECT
 
@@ -23,7 +23,8 @@ class AssignmentComboBox : public QComboBox {
 
     static constexpr int kItemHeight = 13;  // of each row of the drop-down list
 
-    // Runs with the drop-down list just before it shows.
+    // Runs with each list the box pops up: the drop-down list before every popup, the list of
+    // completions when it is made.
     std::function<void(QAbstractItemView& list)> onPopup;
 
     void showPopup() override;

@@ -1,7 +1,9 @@
 #include "app/ErrorBox.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace dialdeck::app {
 
@@ -19,6 +21,33 @@ std::string withFullStop(std::string message) {
 void showErrorBox(QWidget* parent, const QString& title, const QString& text) {
     QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, parent);
     box.exec();
+}
+
+SaveErrorChoice showSaveErrorBox(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, parent);
+    QPushButton* closeAnyway =
+        box.addButton(QStringLiteral("Close without saving"), QMessageBox::DestructiveRole);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    box.exec();
+    return box.clickedButton() == closeAnyway ? SaveErrorChoice::CloseWithoutSaving
+                                              : SaveErrorChoice::Ok;
+}
+
+std::unique_ptr<keymap::FolderLock> lockWorkingFolder(keymap::TextFiles& files,
+                                                      const ErrorPresenter& present) {
+    try {
+        return files.lockFolder();
+    } catch (const keymap::FolderInUse& inUse) {
+        const QString title = errorBoxTitle(QCoreApplication::applicationFilePath());
+        const QString text = QString::fromStdString(withFullStop(inUse.what()));
+        if (present) {
+            present(title, text);
+        } else {
+            showErrorBox(nullptr, title, text);
+        }
+        return nullptr;
+    }
 }
 
 }  // namespace dialdeck::app

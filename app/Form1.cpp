@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QStringListModel>
 #include <QTimer>
 #include <QToolButton>
 
@@ -77,24 +78,31 @@ QFont windowFont() {
 }
 
 std::string ComboAssignmentBoxes::boxText(int box) const {
-    return boxes_.at(box - 1)->currentText().toStdString();
+    const auto i = static_cast<std::size_t>(box - 1);
+    const QString now = boxes_.at(i)->currentText();
+    return now == shown_.at(i) ? given_.at(i) : now.toStdString();
 }
 
 void ComboAssignmentBoxes::setBoxText(int box, const std::string& text) {
-    boxes_.at(box - 1)->setEditText(qText(text));
+    const auto i = static_cast<std::size_t>(box - 1);
+    QComboBox* combo = boxes_.at(i);
+    combo->setEditText(qText(text));
+    given_.at(i) = text;
+    shown_.at(i) = combo->currentText();
 }
 
-void ComboAssignmentBoxes::setBoxItems(int box, const std::vector<std::string>& items) {
-    QComboBox* combo = boxes_.at(box - 1);
+void ComboAssignmentBoxes::setListItems(const std::vector<std::string>& items) {
     QStringList list;
     list.reserve(static_cast<qsizetype>(items.size()));
     for (const std::string& item : items) list.append(qText(item));
-    // Clearing and filling an editable box rewrites its text; the text must stay.
-    const QString text = combo->currentText();
-    combo->clear();
-    combo->addItems(list);
-    combo->setCurrentIndex(-1);
-    combo->setEditText(text);
+    // Resetting the model rewrites every box's text; the texts must stay.
+    std::array<QString, keymap::kBoxCount> texts;
+    for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = boxes_[i]->currentText();
+    static_cast<QStringListModel*>(boxes_[0]->model())->setStringList(list);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        boxes_[i]->setCurrentIndex(-1);
+        boxes_[i]->setEditText(texts[i]);
+    }
 }
 
 TForm1::TForm1(keymap::TextFiles& files, usb::Host& host, ErrorPresenter presentError,
@@ -193,10 +201,15 @@ void TForm1::createAssignmentTable(QWidget* client) {
     makeLabel(GroupBox1, "Label12", QStringLiteral("Alternative:"), 160, 16);
 
     QCompleter standIn;
-    auto makeBox = [this, &standIn](int number, int left, int top) {
+    auto* keyNames = new QStringListModel(this);  // one list for every box
+    auto makeBox = [this, &standIn, keyNames](int number, int left, int top) {
         auto* box = new AssignmentComboBox(standIn, GroupBox1);
+        box->setModel(keyNames);
         box->setObjectName(QStringLiteral("ComboBox%1").arg(number));
         box->setInsertPolicy(QComboBox::NoInsert);  // typing sets the text, not the list
+        // The box has a fixed size; measuring every item of a long list for a size hint would only
+        // slow the first show.
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         box->setGeometry(left, top, kBoxWidth, kBoxHeight);
         ComboBoxes.at(number - 1) = box;
     };
@@ -290,8 +303,13 @@ void TForm1::routeKeysOf(QWidget* control) {
 }
 
 void TForm1::FormCreate() {
+    // Each file on its own: without the list of key names the assignment still works the keys.
     try {
         assignment_.LoadKeyNames();
+    } catch (const std::exception& error) {
+        reportError(error);
+    }
+    try {
         assignment_.LoadAssignment();
     } catch (const std::exception& error) {
         reportError(error);
@@ -299,13 +317,15 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    // FormClose: the assignment is saved at every close; a failed save keeps the window open.
+    // FormClose: the assignment is saved at every close. A failed save keeps the window open
+    // unless the user chooses to close without saving.
     try {
         assignment_.SaveAssignment();
     } catch (const std::exception& error) {
-        reportError(error);
-        event->ignore();
-        return;
+        if (!closeAfterFailedSave(error)) {
+            event->ignore();
+            return;
+        }
     }
     QMainWindow::closeEvent(event);
 }
@@ -384,6 +404,17 @@ void TForm1::reportError(const std::exception& error) {
         // While the window is still being built, the box centres on the screen instead.
         showErrorBox(isVisible() ? this : nullptr, title, text);
     }
+}
+
+bool TForm1::closeAfterFailedSave(const std::exception& error) {
+    const QString title = errorBoxTitle(QCoreApplication::applicationFilePath());
+    const QString text = qText(withFullStop(error.what()));
+    if (askCloseWithoutSaving_) return askCloseWithoutSaving_(title, text);
+    if (presentError_) {
+        presentError_(title, text);
+        return false;
+    }
+    return showSaveErrorBox(this, title, text) == SaveErrorChoice::CloseWithoutSaving;
 }
 
 void TForm1::showEvent(QShowEvent* event) {

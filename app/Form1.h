@@ -32,7 +32,8 @@ class QToolButton;
 
 namespace dialdeck::app {
 
-// The 44 assignment boxes as the key map core sees them; box i is ComboBox<i>.
+// The 44 assignment boxes as the key map core sees them; box i is ComboBox<i>. The boxes share
+// one list model, a QStringListModel.
 class ComboAssignmentBoxes : public keymap::AssignmentBoxes {
   public:
     explicit ComboAssignmentBoxes(const std::array<QComboBox*, keymap::kBoxCount>& boxes)
@@ -40,10 +41,14 @@ class ComboAssignmentBoxes : public keymap::AssignmentBoxes {
 
     std::string boxText(int box) const override;
     void setBoxText(int box, const std::string& text) override;
-    void setBoxItems(int box, const std::vector<std::string>& items) override;
+    void setListItems(const std::vector<std::string>& items) override;
 
   private:
     const std::array<QComboBox*, keymap::kBoxCount>& boxes_;
+    // Per box: the text it was given, and what its edit field showed of it (a line edit cuts a
+    // text at its maximum length). While the field still shows that, the box has the given text.
+    std::array<std::string, keymap::kBoxCount> given_;
+    std::array<QString, keymap::kBoxCount> shown_;
 };
 
 // The main window: the assignment table, the on-screen keypad, the edit box that catches key
@@ -57,10 +62,17 @@ class TForm1 : public QMainWindow {
     // host: the system's devices; the two links list the phones attached now and follow
     // arrivals and removals from here on.
     // presentError: shows a failed operation's error box; empty for the standard error box.
+    // Given, it also shows a failed save at close, with OK only, unless a question is set below.
     // The assignment is loaded here (FormCreate); a failure shows its box and the window stays.
     TForm1(keymap::TextFiles& files, usb::Host& host, ErrorPresenter presentError = {},
            QWidget* parent = nullptr);
     ~TForm1() override;
+
+    // Asks the user after a failed save at close (title, text), instead of the error box with OK
+    // and "Close without saving"; true closes the window all the same.
+    void setCloseWithoutSavingQuestion(CloseWithoutSavingQuestion ask) {
+        askCloseWithoutSaving_ = std::move(ask);
+    }
 
     // The box that "Autor" shows modally; not owned.
     void setAuthorBox(QDialog* authorBox) { authorBox_ = authorBox; }
@@ -122,9 +134,11 @@ class TForm1 : public QMainWindow {
     void FormKeyDown(std::uint16_t& Key);
     void dispatchKey(const QKeyEvent& event);
     void reportError(const std::exception& error);
+    bool closeAfterFailedSave(const std::exception& error);
 
     keymap::TextFiles& files_;
     ErrorPresenter presentError_;
+    CloseWithoutSavingQuestion askCloseWithoutSaving_;
     ComboAssignmentBoxes boxes_{ComboBoxes};
     keymap::AssignmentFiles assignment_{files_, boxes_};
     QSet<const QObject*> routedControls_;

@@ -20,14 +20,19 @@
 
 int main(int argc, char* argv[]) {
     using namespace dialdeck;
+    hostlinux::ignoreFileSizeSignal();
     QApplication application(argc, argv);
     QApplication::setWindowIcon(app::dialdeckIcon());
+
+    // The demo works the same files as dialdeck: one window per folder for both.
+    hostlinux::PosixTextFiles files;
+    const auto folderLock = app::lockWorkingFolder(files);
+    if (!folderLock) return 1;
 
     sim::SteadyClock clock;
     sim::VirtualBus bus(clock);
     sim::VirtualPhone& phone = bus.plugPhone(sim::PhoneMode::Gone);
 
-    hostlinux::PosixTextFiles files;
     app::NoticePump pump(bus);
     app::CaretBlinkTimeout caret;
     app::TForm1 form1(files, bus);

@@ -32,12 +32,16 @@ class ExitWhenShown : public QObject {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    dialdeck::hostlinux::ignoreFileSizeSignal();
     // Windows programs of this kind set the GUI thread's locale to Russian (1049) here. Linux has
     // no thread locale, and nothing in Dialdeck reads one, so there is nothing to set.
     QApplication application(argc, argv);
     QApplication::setWindowIcon(dialdeck::app::dialdeckIcon());
 
     dialdeck::hostlinux::PosixTextFiles files;  // the current directory, at each operation
+    // One window per folder; a second one ends before it reads a file or opens a device.
+    const auto folderLock = dialdeck::app::lockWorkingFolder(files);
+    if (!folderLock) return 1;
     dialdeck::hostlinux::LinuxHost host;
     dialdeck::app::NoticePump pump(host);
     dialdeck::app::CaretBlinkTimeout caret;

@@ -60,7 +60,7 @@ class DefaultBoxes : public keymap::AssignmentBoxes {
     void setBoxText(int box, const std::string& text) override {
         texts.at(static_cast<std::size_t>(box)) = text;
     }
-    void setBoxItems(int, const std::vector<std::string>&) override {}
+    void setListItems(const std::vector<std::string>&) override {}
 
     std::array<std::string, keymap::kBoxCount + 1> texts;
 };

@@ -1,5 +1,5 @@
 // The line buffer and the assignment file's load and save round trip, fed with any bytes: the
-// file's text, then the texts the boxes get before the save.
+// file's text (also as the list of key names), then the texts the boxes get before the save.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -23,12 +23,10 @@ class Boxes : public AssignmentBoxes {
     void setBoxText(int box, const std::string& text) override {
         texts.at(static_cast<std::size_t>(box)) = text;
     }
-    void setBoxItems(int box, const std::vector<std::string>& list) override {
-        items.at(static_cast<std::size_t>(box)) = list;
-    }
+    void setListItems(const std::vector<std::string>& list) override { items = list; }
 
     std::array<std::string, kBoxCount + 1> texts;
-    std::array<std::vector<std::string>, kBoxCount + 1> items;
+    std::vector<std::string> items;
 };
 
 class Files : public TextFiles {
@@ -64,6 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string original = input.ConsumeRandomLengthString(1 << 16);
     const std::vector<std::string> lines = splitLines(original);
     const std::size_t lineCount = lines.size();
+    auto lineOf = [&](std::size_t i) { return i < lineCount ? lines[i] : std::string(); };
 
     Files files;
     files.files[std::string(kAssignmentFile)] = original;
@@ -73,44 +72,69 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     assignment.LoadKeyNames();
     assignment.LoadAssignment();
 
-    // The lists are the file's lines less a final empty one; box i holds line i.
+    // The list is the file's lines less a final empty one, as shown; box i shows line i.
     std::vector<std::string> items = lines;
     if (items.back().empty()) items.pop_back();
+    std::map<std::string, std::string> itemBytes;  // the shown text of the items not UTF-8
+    check(boxes.items.size() == items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        check(boxes.items[i] == displayText(items[i]));
+        check(isValidUtf8(boxes.items[i]));
+        if (!isValidUtf8(items[i])) itemBytes.emplace(boxes.items[i], items[i]);
+    }
     check(assignment.lineBuffer().lineCount() == static_cast<int>(lineCount));
+    std::array<std::string, kBoxCount + 1> shown;
     for (int box = 1; box <= kBoxCount; ++box) {
         const auto i = static_cast<std::size_t>(box);
-        check(boxes.items[i] == items);
-        check(boxes.texts[i] == (i < lineCount ? lines[i] : std::string()));
+        shown[i] = displayText(lineOf(i));
+        check(boxes.texts[i] == shown[i]);
     }
 
-    // Any texts, line breaks and zero bytes included.
+    // Any texts, line breaks and zero bytes included, or a list item.
     for (int box = 1; box <= kBoxCount && input.remaining_bytes() > 0; ++box) {
-        if (input.ConsumeBool()) {
-            boxes.texts[static_cast<std::size_t>(box)] = input.ConsumeRandomLengthString(64);
+        const auto i = static_cast<std::size_t>(box);
+        if (!input.ConsumeBool()) continue;
+        if (!items.empty() && input.ConsumeBool()) {
+            boxes.texts[i] =
+                boxes.items[input.ConsumeIntegralInRange<std::size_t>(0, items.size() - 1)];
+        } else {
+            boxes.texts[i] = input.ConsumeRandomLengthString(64);
         }
     }
     assignment.SaveAssignment();
     const std::string saved = files.files[std::string(kAssignmentFile)];
     const std::vector<std::string> savedLines = splitLines(saved);
 
-    // As many lines as were read, every break CR LF, line 0 and lines 45 on byte for byte, and
-    // the boxes' lines where the file has them.
-    check(savedLines.size() == lineCount);
+    // The file grows to line 44 only for a box past its end that holds text.
+    bool grows = false;
+    for (std::size_t i = lineCount; i <= kBoxCount; ++i)
+        grows |= !firstLine(boxes.texts[i]).empty();
+    const std::size_t savedCount = grows ? kBoxCount + 1 : lineCount;
+    check(savedLines.size() == savedCount);
     check(saved == joinCrLf(savedLines));
     check(savedLines[0] == lines[0]);
     for (std::size_t i = kBoxCount + 1; i < lineCount; ++i) check(savedLines[i] == lines[i]);
+    // A box left alone keeps its line's bytes; a changed one writes its first line, or the bytes
+    // of the list item it shows.
     for (int box = 1; box <= kBoxCount; ++box) {
         const auto i = static_cast<std::size_t>(box);
-        if (i < lineCount) check(savedLines[i] == firstLine(boxes.texts[i]));
+        if (i >= savedCount) continue;
+        if (boxes.texts[i] == shown[i]) {
+            check(savedLines[i] == lineOf(i));
+        } else {
+            const std::string text = firstLine(boxes.texts[i]);
+            const auto item = itemBytes.find(text);
+            check(savedLines[i] == (item != itemBytes.end() ? item->second : text));
+        }
     }
 
-    // A second start reads the boxes back, and saving them unchanged changes no byte.
+    // A second start shows the saved lines, and saving them unchanged changes no byte.
     Boxes again;
     AssignmentFiles reread(files, again);
     reread.LoadAssignment();
     for (int box = 1; box <= kBoxCount; ++box) {
         const auto i = static_cast<std::size_t>(box);
-        check(again.texts[i] == (i < lineCount ? firstLine(boxes.texts[i]) : std::string()));
+        check(again.texts[i] == displayText(i < savedCount ? savedLines[i] : std::string()));
     }
     reread.SaveAssignment();
     check(files.files[std::string(kAssignmentFile)] == saved);

@@ -8,15 +8,16 @@ namespace dialdeck::keymap {
 // Boxes are numbered 1 to 44 as ComboBox1 to ComboBox44; box i is line i of an assignment file.
 inline constexpr int kBoxCount = 44;
 
-// The 44 assignment boxes of the main window, as the core sees them.
+// The 44 assignment boxes of the main window, as the core sees them. Texts are UTF-8.
 class AssignmentBoxes {
   public:
     virtual ~AssignmentBoxes() = default;
-    // The text shown in the box's edit field.
+    // The box's text. While the user has not changed it, exactly the text it was last given,
+    // even where the box shows less of it (a very long text).
     virtual std::string boxText(int box) const = 0;
     virtual void setBoxText(int box, const std::string& text) = 0;
-    // Replaces the box's drop-down list; its text stays as it is.
-    virtual void setBoxItems(int box, const std::vector<std::string>& items) = 0;
+    // Replaces the drop-down list, one list that every box offers; the box texts stay.
+    virtual void setListItems(const std::vector<std::string>& items) = 0;
 };
 
 }  // namespace dialdeck::keymap

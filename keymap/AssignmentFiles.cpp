@@ -1,7 +1,8 @@
 #include "keymap/AssignmentFiles.h"
 
-#include <array>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dialdeck::keymap {
@@ -14,17 +15,35 @@ std::string_view FirstLine(std::string_view text) {
     return text.substr(0, text.find_first_of("\r\n"));
 }
 
+[[noreturn]] void outOfMemory(std::string_view message) {
+    throw FileError(std::string(message));
+}
+
 }  // namespace
 
 AssignmentFiles::AssignmentFiles(TextFiles& files, AssignmentBoxes& boxes)
     : files_(files), boxes_(boxes) {}
 
+std::string AssignmentFiles::readLimited(std::string_view name) {
+    std::string text = files_.readWhole(std::string(name));
+    if (text.size() > kMaxFileBytes) outOfMemory(kTextExceedsCapacity);
+    return text;
+}
+
 void AssignmentFiles::LoadKeyNames() {
-    // Each box reads the file anew, but the lists change only once every read has worked.
-    std::array<std::vector<std::string>, kBoxCount> lists;
-    for (auto& list : lists) list = listItems(files_.readWhole(std::string(kKeyNamesFile)));
-    for (int box = 1; box <= kBoxCount; ++box) {
-        boxes_.setBoxItems(box, lists[static_cast<std::size_t>(box - 1)]);
+    try {
+        const std::vector<std::string> lines = listItems(readLimited(kKeyNamesFile), kMaxListItems);
+        std::vector<std::string> shown;
+        shown.reserve(lines.size());
+        std::map<std::string, std::string> bytes;
+        for (const std::string& line : lines) {
+            shown.push_back(displayText(line));
+            if (shown.back() != line) bytes.emplace(shown.back(), line);
+        }
+        boxes_.setListItems(shown);
+        itemBytes_ = std::move(bytes);
+    } catch (const std::bad_alloc&) {
+        outOfMemory(kUnableToInsertLine);
     }
 }
 
@@ -37,18 +56,51 @@ void AssignmentFiles::RestoreDefaults() {
 }
 
 void AssignmentFiles::loadFrom(std::string_view name) {
-    const std::string text = files_.readWhole(std::string(name));
-    buffer_.fill(text);
-    holdsFileText_ = true;
-    for (int box = 1; box <= kBoxCount; ++box) boxes_.setBoxText(box, buffer_.line(box));
+    try {
+        LineBuffer buffer;
+        buffer.fill(readLimited(name));
+        std::array<std::string, kBoxCount + 1> given;
+        for (int box = 1; box <= kBoxCount; ++box) given[box] = displayText(buffer.line(box));
+        for (int box = 1; box <= kBoxCount; ++box) boxes_.setBoxText(box, given[box]);
+        buffer_ = std::move(buffer);
+        given_ = std::move(given);
+        holdsFileText_ = true;
+    } catch (const std::bad_alloc&) {
+        outOfMemory(kTextExceedsCapacity);
+    }
+}
+
+std::string AssignmentFiles::bytesOf(const std::string& boxText) const {
+    const std::string_view line = FirstLine(boxText);
+    const auto item = itemBytes_.find(std::string(line));
+    return item != itemBytes_.end() ? item->second : std::string(line);
 }
 
 void AssignmentFiles::SaveAssignment() {
-    for (int box = 1; box <= kBoxCount; ++box)
-        buffer_.replaceLine(box, FirstLine(boxes_.boxText(box)));
     const std::string name(kAssignmentFile);
-    if (!holdsFileText_ && files_.exists(name)) return;
-    files_.writeWhole(name, buffer_.text());
+    try {
+        LineBuffer next = buffer_;
+        // What the user sees in the boxes goes into the user's file, not over it.
+        if (!holdsFileText_ && files_.exists(name)) next.fill(readLimited(name));
+
+        std::array<std::string, kBoxCount + 1> texts;
+        bool filledPastTheEnd = false;
+        for (int box = 1; box <= kBoxCount; ++box) {
+            texts[box] = boxes_.boxText(box);
+            if (box >= next.lineCount() && !FirstLine(texts[box]).empty()) filledPastTheEnd = true;
+        }
+        if (filledPastTheEnd) next.extendTo(kBoxCount + 1);
+        for (int box = 1; box <= kBoxCount; ++box) {
+            if (texts[box] != given_[box]) next.replaceLine(box, bytesOf(texts[box]));
+        }
+
+        files_.writeWhole(name, next.text());
+        buffer_ = std::move(next);
+        given_ = std::move(texts);
+        holdsFileText_ = true;
+    } catch (const std::bad_alloc&) {
+        outOfMemory(kTextExceedsCapacity);
+    }
 }
 
 }  // namespace dialdeck::keymap

@@ -1,44 +1,175 @@
 #include "keymap/LineBuffer.h"
 
-#include <cstddef>
+#include <array>
+#include <cstdint>
+
+#include "keymap/TextFiles.h"
 
 namespace dialdeck::keymap {
 
-std::vector<std::string> splitLines(std::string_view text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const char c = text[at];
-        if (c != '\r' && c != '\n') {
-            ++at;
-            continue;
-        }
-        lines.emplace_back(text.substr(start, at - start));
-        // Only CR LF pairs up; LF CR is two breaks.
-        at += (c == '\r' && at + 1 < text.size() && text[at + 1] == '\n') ? 2 : 1;
-        start = at;
-    }
-    lines.emplace_back(text.substr(start));
-    return lines;
+namespace {
+
+// Where the line starting at `start` ends and where the next begins; npos when it is the last.
+struct Break {
+    std::size_t lineEnd;
+    std::size_t next;
+};
+
+Break nextBreak(std::string_view text, std::size_t start) {
+    const std::size_t at = text.find_first_of("\r\n", start);
+    if (at == std::string_view::npos) return {text.size(), std::string_view::npos};
+    // Only CR LF pairs up; LF CR is two breaks.
+    const bool pair = text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n';
+    return {at, at + (pair ? 2 : 1)};
 }
 
-std::vector<std::string> listItems(std::string_view text) {
-    std::vector<std::string> items = splitLines(text);
-    if (items.back().empty()) items.pop_back();
+// The text with every break made CR LF, and its number of lines.
+std::string withCrLf(std::string_view text, int& lines) {
+    std::string out;
+    out.reserve(text.size());
+    lines = 1;
+    for (std::size_t start = 0;;) {
+        const Break b = nextBreak(text, start);
+        out.append(text.substr(start, b.lineEnd - start));
+        if (b.next == std::string_view::npos) return out;
+        out += "\r\n";
+        ++lines;
+        start = b.next;
+    }
+}
+
+// Windows-1252 from 0x80 to 0x9F; the five bytes it leaves out stay themselves.
+constexpr std::array<char16_t, 32> kHighControls{
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> splitLines(std::string_view text) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0;;) {
+        const Break b = nextBreak(text, start);
+        lines.emplace_back(text.substr(start, b.lineEnd - start));
+        if (b.next == std::string_view::npos) return lines;
+        start = b.next;
+    }
+}
+
+std::vector<std::string> listItems(std::string_view text, std::size_t maxItems) {
+    std::vector<std::string> items;
+    for (std::size_t start = 0; start < text.size();) {
+        if (items.size() == maxItems) throw FileError(std::string(kUnableToInsertLine));
+        const Break b = nextBreak(text, start);
+        items.emplace_back(text.substr(start, b.lineEnd - start));
+        start = b.next;  // npos ends the loop; a break at the very end adds no item
+    }
     return items;
 }
 
+bool isValidUtf8(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        int length = 0;
+        char32_t low = 0;  // the smallest code point of that length: shorter forms are invalid
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if ((lead & 0xE0) == 0xC0) {
+            length = 2;
+            low = 0x80;
+        } else if ((lead & 0xF0) == 0xE0) {
+            length = 3;
+            low = 0x800;
+        } else if ((lead & 0xF8) == 0xF0) {
+            length = 4;
+            low = 0x10000;
+        } else {
+            return false;
+        }
+        if (bytes.size() - i < static_cast<std::size_t>(length)) return false;
+        char32_t c = lead & (0x7F >> length);
+        for (int k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(bytes[i + k]);
+            if ((next & 0xC0) != 0x80) return false;
+            c = (c << 6) | (next & 0x3F);
+        }
+        if (c < low || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+        i += static_cast<std::size_t>(length);
+    }
+    return true;
+}
+
+std::string displayText(std::string_view line) {
+    if (isValidUtf8(line)) return std::string(line);
+    std::string out;
+    out.reserve(line.size() * 2);
+    for (const char byte : line) {
+        const auto b = static_cast<unsigned char>(byte);
+        appendUtf8(out, b >= 0x80 && b < 0xA0 ? kHighControls[b - 0x80] : char32_t{b});
+    }
+    return out;
+}
+
 void LineBuffer::fill(std::string_view fileText) {
-    lines_ = splitLines(fileText);
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (;;) {
+        const Break b = nextBreak(fileText, start);
+        lines.emplace_back(fileText.substr(start, b.lineEnd - start));
+        if (b.next == std::string_view::npos) {
+            start = std::string_view::npos;
+            break;
+        }
+        start = b.next;
+        if (static_cast<int>(lines.size()) == kLinesKept) break;
+    }
+    int restLines = 0;
+    std::string rest;
+    if (start != std::string_view::npos) rest = withCrLf(fileText.substr(start), restLines);
+    lines_ = std::move(lines);
+    hasRest_ = start != std::string_view::npos;
+    rest_ = std::move(rest);
+    restLines_ = restLines;
+}
+
+int LineBuffer::lineCount() const {
+    return static_cast<int>(lines_.size()) + (hasRest_ ? restLines_ : 0);
 }
 
 std::string LineBuffer::line(int index) const {
-    return has(index) ? lines_[static_cast<std::size_t>(index)] : std::string{};
+    if (kept(index)) return lines_[static_cast<std::size_t>(index)];
+    if (!hasRest_ || index < kLinesKept) return {};
+    std::size_t start = 0;
+    for (int i = kLinesKept; i < index; ++i) {
+        start = rest_.find("\r\n", start);
+        if (start == std::string::npos) return {};
+        start += 2;
+    }
+    return rest_.substr(start, rest_.find("\r\n", start) - start);
 }
 
 void LineBuffer::replaceLine(int index, std::string_view text) {
-    if (has(index)) lines_[static_cast<std::size_t>(index)] = text;
+    if (kept(index)) lines_[static_cast<std::size_t>(index)] = text;
+}
+
+void LineBuffer::extendTo(int count) {
+    while (static_cast<int>(lines_.size()) < count && static_cast<int>(lines_.size()) < kLinesKept)
+        lines_.emplace_back();
 }
 
 std::string LineBuffer::text() const {
@@ -46,6 +177,10 @@ std::string LineBuffer::text() const {
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         if (i > 0) joined += "\r\n";
         joined += lines_[i];
+    }
+    if (hasRest_) {
+        joined += "\r\n";
+        joined += rest_;
     }
     return joined;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,33 +14,52 @@ namespace dialdeck::keymap {
 std::vector<std::string> splitLines(std::string_view text);
 
 // The lines of a file as a drop-down list takes them: a break after the last line adds no empty
-// item, and an empty file gives no items.
-std::vector<std::string> listItems(std::string_view text);
+// item, and an empty file gives no items. More than maxItems items fail with
+// kUnableToInsertLine before they are all made.
+std::vector<std::string> listItems(std::string_view text, std::size_t maxItems = SIZE_MAX);
 
-// The text of the assignment file last read, kept line by line so that a save can replace the
-// box lines and hand everything else back unchanged.
+// A line as a box shows it, in UTF-8: the line itself where it is valid UTF-8, otherwise each
+// byte as its Windows-1252 character (the five bytes that code page leaves out as the control
+// characters of the same number), so that no byte goes unseen.
+std::string displayText(std::string_view line);
+bool isValidUtf8(std::string_view bytes);
+
+// The text of the assignment file last read, kept so that a save replaces the box lines and
+// hands everything else back unchanged. Lines 0 to kLinesKept - 1 are kept one by one; the
+// lines after them are only ever passed through, so they are kept as one text.
 class LineBuffer {
   public:
+    static constexpr int kLinesKept = 45;
+
     // Replaces the whole text; every line break becomes CR LF.
     void fill(std::string_view fileText);
 
     // Never below 1: an empty buffer has line 0, and a text ending in a break has an empty line
     // after it.
-    int lineCount() const { return static_cast<int>(lines_.size()); }
+    int lineCount() const;
 
     // A line the buffer does not have reads as empty.
     std::string line(int index) const;
 
-    // A line the buffer does not have is not created: the replacement is dropped.
+    // A line the buffer does not have is not created, and one past the kept lines is not
+    // replaced: the replacement is dropped.
     void replaceLine(int index, std::string_view text);
+
+    // Adds empty lines until the buffer has `count` lines (at most kLinesKept).
+    void extendTo(int count);
 
     // The text to write: lines joined by CR LF, nothing added after the last.
     std::string text() const;
 
   private:
-    bool has(int index) const { return index >= 0 && index < lineCount(); }
+    bool kept(int index) const { return index >= 0 && index < static_cast<int>(lines_.size()); }
 
     std::vector<std::string> lines_{std::string{}};
+    // The text after the break that ends line kLinesKept - 1, breaks already CR LF; there is
+    // such a text (possibly empty) exactly when that break exists.
+    bool hasRest_ = false;
+    std::string rest_;
+    int restLines_ = 0;
 };
 
 }  // namespace dialdeck::keymap

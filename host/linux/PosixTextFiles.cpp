@@ -1,11 +1,19 @@
 #include "host/linux/PosixTextFiles.h"
 #include "host/linux/UniqueFd.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -18,23 +26,20 @@
 namespace dialdeck::hostlinux {
 namespace {
 
-// The system's text for an error, without trailing blanks, line breaks and full stops.
-std::string errorText(int error) {
-    std::string text = std::strerror(error);
-    while (!text.empty() && std::strchr(" \t\r\n.", text.back()) != nullptr) text.pop_back();
-    return text;
-}
-
-[[noreturn]] void fail(const char* what, const std::string& path, int error) {
-    throw keymap::FileError(std::string(what) + " \"" + path + "\". " + errorText(error));
-}
+constexpr const char* kLockName = ".itemindex.itm.lock";
+// How long a write to a FIFO or a device may wait for its reader to take the bytes.
+constexpr std::chrono::milliseconds kDeviceWriteLimit{5000};
 
 [[noreturn]] void failOpen(const std::string& path, int error) {
-    fail("Cannot open file", path, error);
+    throw keymap::FileError(keymap::cannotOpenMessage(path, std::strerror(error)));
 }
 
 [[noreturn]] void failCreate(const std::string& path, int error) {
-    fail("Cannot create file", path, error);
+    throw keymap::FileError(keymap::cannotCreateMessage(path, std::strerror(error)));
+}
+
+[[noreturn]] void failTooLong() {
+    throw keymap::FileError(std::string(keymap::kTextExceedsCapacity));
 }
 
 std::string currentDirectory() {
@@ -51,14 +56,62 @@ std::string joinPath(const std::string& folder, const std::string& name) {
     return folder + "/" + name;
 }
 
-// A new file beside the target; removed again unless committed.
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string baseOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The names of our temporary files beside `base`: ".<base>.<12 hex digits>.tmp".
+std::string tempPrefix(const std::string& base) {
+    return "." + base + ".";
+}
+
+bool isTempName(const std::string& entry, const std::string& base) {
+    const std::string prefix = tempPrefix(base);
+    constexpr std::size_t kDigits = 12;
+    if (entry.size() != prefix.size() + kDigits + 4 ||
+        entry.compare(0, prefix.size(), prefix) != 0 ||
+        entry.compare(entry.size() - 4, 4, ".tmp") != 0) {
+        return false;
+    }
+    for (std::size_t i = prefix.size(); i < prefix.size() + kDigits; ++i) {
+        if (std::strchr("0123456789abcdef", entry[i]) == nullptr || entry[i] == '\0') return false;
+    }
+    return true;
+}
+
+// Removes the temporary files that killed saves left beside `base`. A save holds a lock on its
+// temporary file while it lives, so one still being written is left alone.
+void removeLeftovers(const std::string& folder, const std::string& base) {
+    struct CloseDir {
+        void operator()(DIR* dir) const { ::closedir(dir); }
+    };
+    const std::unique_ptr<DIR, CloseDir> dir(::opendir(folder.c_str()));
+    if (!dir) return;
+    const int dirFd = ::dirfd(dir.get());
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string name = entry->d_name;
+        if (!isTempName(name, base)) continue;
+        UniqueFd fd(::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat st {};
+        if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) ::unlinkat(dirFd, name.c_str(), 0);
+    }
+}
+
+// A new file beside the target, locked while it lives; removed again unless committed.
 class TempFile {
   public:
     TempFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
     TempFile(const TempFile&) = delete;
     TempFile& operator=(const TempFile&) = delete;
     ~TempFile() {
-        fd_.close();
         if (!committed_) ::unlink(path_.c_str());
     }
     const std::string& path() const { return path_; }
@@ -71,48 +124,194 @@ class TempFile {
     bool committed_ = false;
 };
 
-std::unique_ptr<TempFile> createTempBeside(const std::string& target,
-                                           const std::string& shownPath) {
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+// A new temporary file beside `target`, or nothing with errno set when the folder takes none.
+std::unique_ptr<TempFile> createTempBeside(const std::string& target) {
+    const std::string stem = joinPath(folderOf(target), tempPrefix(baseOf(target)));
     std::random_device seed;
     std::mt19937_64 random(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
         char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".%012llx.tmp",
+        std::snprintf(suffix, sizeof suffix, "%012llx.tmp",
                       static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFULL));
-        std::string path = folder + "/." + base + suffix;
+        std::string path = stem + suffix;
         // 0666 lets the umask decide for a new file; an old file's bits are copied later.
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) return std::make_unique<TempFile>(std::move(path), fd);
-        if (errno != EEXIST) failCreate(shownPath, errno);
+        if (fd >= 0) {
+            auto temp = std::make_unique<TempFile>(std::move(path), fd);
+            ::flock(fd, LOCK_EX);
+            return temp;
+        }
+        if (errno != EEXIST) return nullptr;
     }
-    failCreate(shownPath, EEXIST);
+    errno = EEXIST;
+    return nullptr;
 }
 
-void writeAll(int fd, const std::string& bytes, const std::string& shownPath) {
+// Writes everything from `offset` on (a regular file) or at the current position (offset < 0).
+// A FIFO or device opened without blocking may take its bytes slowly, within a time limit.
+void writeAll(int fd, const std::string& bytes, off_t offset, const std::string& shownPath) {
+    const auto deadline = std::chrono::steady_clock::now() + kDeviceWriteLimit;
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            failCreate(shownPath, errno);
+        const char* from = bytes.data() + done;
+        const std::size_t count = bytes.size() - done;
+        const ssize_t n = offset < 0 ? ::write(fd, from, count)
+                                     : ::pwrite(fd, from, count, offset + static_cast<off_t>(done));
+        if (n >= 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
         }
-        done += static_cast<std::size_t>(n);
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN) failCreate(shownPath, errno);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd wait{fd, POLLOUT, 0};
+        if (left.count() <= 0 || ::poll(&wait, 1, static_cast<int>(left.count())) == 0) {
+            failCreate(shownPath, ETIMEDOUT);
+        }
     }
+}
+
+// SIGPIPE held back on this thread while it lives: a FIFO whose reader goes away makes the write
+// fail with EPIPE instead of ending the program.
+class NoBrokenPipeSignal {
+  public:
+    NoBrokenPipeSignal() {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        sigset_t pending;
+        sigpending(&pending);
+        wasPending_ = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+    }
+    ~NoBrokenPipeSignal() {
+        sigset_t pending;
+        sigpending(&pending);
+        if (!wasPending_ && sigismember(&pending, SIGPIPE) == 1) {
+            const timespec now{0, 0};
+            sigtimedwait(&pipe_, nullptr, &now);
+        }
+        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    }
+    NoBrokenPipeSignal(const NoBrokenPipeSignal&) = delete;
+    NoBrokenPipeSignal& operator=(const NoBrokenPipeSignal&) = delete;
+
+  private:
+    sigset_t pipe_{};
+    sigset_t old_{};
+    bool wasPending_ = false;
+};
+
+// The save's own create-or-empty write, through the name as it is: a regular file gets its
+// blocks first and the size limit is checked (a full disk or a limit fails before a byte
+// changes), then the new content goes over the old and the file takes its new length. Nothing
+// waits for a FIFO's reader.
+void writeInPlace(const std::string& path, const std::string& bytes, bool create) {
+    UniqueFd fd(::open(
+        path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0), 0666));
+    if (!fd.valid()) failCreate(path, errno);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) failCreate(path, errno);
+    if (S_ISREG(st.st_mode)) {
+        const auto size = static_cast<off_t>(bytes.size());
+        // The limit holds for every byte written, also over old ones.
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+            bytes.size() > limit.rlim_cur) {
+            failCreate(path, EFBIG);
+        }
+        if (size > 0 && ::fallocate(fd.get(), 0, 0, size) != 0 && errno != EOPNOTSUPP &&
+            errno != ENOSYS) {
+            failCreate(path, errno);
+        }
+        writeAll(fd.get(), bytes, 0, path);
+        if (::ftruncate(fd.get(), size) != 0) failCreate(path, errno);
+        if (::fsync(fd.get()) != 0) failCreate(path, errno);
+    } else {
+        const NoBrokenPipeSignal noSignal;
+        writeAll(fd.get(), bytes, -1, path);
+    }
+    if (fd.close() != 0) failCreate(path, errno);
 }
 
 // The folder's entry for the rename reaches the disk too; some file systems cannot sync a
 // folder, and the file itself is in place by then, so this is best effort.
 void syncFolderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd fd(::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.valid()) ::fsync(fd.get());
 }
 
+enum class Replaced { Yes, UseInPlace };
+
+// The atomic replace of `target` (old: what stands there, or nothing for a new file). Gives
+// UseInPlace where a new file could not be what the old one was.
+Replaced replaceAtomically(const std::string& target, const std::string& shownPath,
+                           const struct stat* old, const std::string& bytes) {
+    removeLeftovers(folderOf(target), baseOf(target));
+    const std::unique_ptr<TempFile> temp = createTempBeside(target);
+    if (!temp) {
+        if (old != nullptr && (errno == EACCES || errno == EPERM)) return Replaced::UseInPlace;
+        failCreate(shownPath, errno);
+    }
+    const int fd = temp->fd().get();
+    writeAll(fd, bytes, 0, shownPath);
+    if (old != nullptr) {
+        struct stat made {};
+        if (::fstat(fd, &made) != 0) failCreate(shownPath, errno);
+        if ((made.st_uid != old->st_uid || made.st_gid != old->st_gid) &&
+            ::fchown(fd, old->st_uid, old->st_gid) != 0) {
+            return Replaced::UseInPlace;
+        }
+        if (::fchmod(fd, old->st_mode & 07777) != 0) failCreate(shownPath, errno);
+    }
+    if (::fsync(fd) != 0) failCreate(shownPath, errno);
+    if (temp->fd().close() != 0) failCreate(shownPath, errno);
+    if (::rename(temp->path().c_str(), target.c_str()) != 0) {
+        // A bind-mounted file, a sticky folder, another file system under the name.
+        if (old != nullptr &&
+            (errno == EBUSY || errno == EXDEV || errno == EPERM || errno == EACCES)) {
+            return Replaced::UseInPlace;
+        }
+        failCreate(shownPath, errno);
+    }
+    temp->commit();
+    syncFolderOf(target);
+    return Replaced::Yes;
+}
+
+// What a new file could not carry over: more names than one, set-id bits, an access list.
+bool onlyInPlaceKeeps(const std::string& path, const struct stat& st) {
+    return st.st_nlink > 1 || (st.st_mode & (S_ISUID | S_ISGID)) != 0 ||
+           ::getxattr(path.c_str(), "system.posix_acl_access", nullptr, 0) >= 0;
+}
+
+class PosixFolderLock : public keymap::FolderLock {
+  public:
+    // removeAtEnd: the lock file's path, when it is ours to remove; empty otherwise.
+    PosixFolderLock(UniqueFd fd, std::string removeAtEnd)
+        : fd_(std::move(fd)), removeAtEnd_(std::move(removeAtEnd)) {}
+    ~PosixFolderLock() override {
+        // Removed while still locked: whoever opened the old file finds its name gone and tries
+        // again.
+        if (!removeAtEnd_.empty()) ::unlink(removeAtEnd_.c_str());
+    }
+
+  private:
+    UniqueFd fd_;
+    std::string removeAtEnd_;
+};
+
+long pidIn(int fd) {
+    char text[32] = {};
+    const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+    return n > 0 ? std::strtol(text, nullptr, 10) : 0;
+}
+
 }  // namespace
+
+void ignoreFileSizeSignal() {
+    ::signal(SIGXFSZ, SIG_IGN);
+}
 
 PosixTextFiles::PosixTextFiles(std::string directory) : directory_(std::move(directory)) {}
 
@@ -133,7 +332,10 @@ std::string PosixTextFiles::readWhole(const std::string& name) {
     if (::fstat(fd.get(), &st) != 0) failOpen(path, errno);
     if (S_ISDIR(st.st_mode)) failOpen(path, EISDIR);
     std::string bytes;
-    if (S_ISREG(st.st_mode)) bytes.reserve(static_cast<std::size_t>(st.st_size));
+    if (S_ISREG(st.st_mode)) {
+        if (static_cast<std::size_t>(st.st_size) > keymap::kMaxFileBytes) failTooLong();
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
+    }
     char chunk[65536];
     for (;;) {
         const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
@@ -142,6 +344,7 @@ std::string PosixTextFiles::readWhole(const std::string& name) {
             if (errno == EINTR) continue;
             failOpen(path, errno);
         }
+        if (bytes.size() + static_cast<std::size_t>(n) > keymap::kMaxFileBytes) failTooLong();
         bytes.append(chunk, static_cast<std::size_t>(n));
     }
     return bytes;
@@ -149,44 +352,85 @@ std::string PosixTextFiles::readWhole(const std::string& name) {
 
 void PosixTextFiles::writeWhole(const std::string& name, const std::string& bytes) {
     const std::string path = fullPath(name);
-    std::string target = path;
-    struct stat old {};
-    const bool existed = ::stat(path.c_str(), &old) == 0;
-    if (existed) {
-        if (S_ISDIR(old.st_mode)) failCreate(path, EISDIR);
-        // A file without any write bit counts as read-only even for root, who could write it.
-        if ((old.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) failCreate(path, EACCES);
-        if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) failCreate(path, errno);
-        // Through a symbolic link the file it names is replaced, not the link.
-        const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr),
-                                                               &std::free);
-        if (real) target = real.get();
-    } else if (errno != ENOENT) {
-        failCreate(path, errno);
+    struct stat entry {};
+    if (::lstat(path.c_str(), &entry) != 0) {
+        if (errno != ENOENT) failCreate(path, errno);
+        replaceAtomically(path, path, nullptr, bytes);
+        return;
     }
-
-    const std::unique_ptr<TempFile> temp = createTempBeside(target, path);
-    const int fd = temp->fd().get();
-    writeAll(fd, bytes, path);
-    if (existed) {
-        // Ownership only as far as we may give it; the permission bits must match.
-        if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
-            [[maybe_unused]] const int ignored = ::fchown(fd, old.st_uid, old.st_gid);
-        }
-        if (::fchmod(fd, old.st_mode & 07777) != 0) failCreate(path, errno);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        // A link to a file not there yet creates that file, as creating through it always did.
+        if (errno != ENOENT) failCreate(path, errno);
+        writeInPlace(path, bytes, true);
+        return;
     }
-    if (::fsync(fd) != 0) failCreate(path, errno);
-    if (temp->fd().close() != 0) failCreate(path, errno);
-    if (::rename(temp->path().c_str(), target.c_str()) != 0) failCreate(path, errno);
-    temp->commit();
-    syncFolderOf(target);
+    if (S_ISDIR(st.st_mode)) failCreate(path, EISDIR);
+    if (!S_ISREG(st.st_mode)) {
+        writeInPlace(path, bytes, false);
+        return;
+    }
+    // A file without any write bit counts as read-only even for root, who could write it.
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) failCreate(path, EACCES);
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) failCreate(path, errno);
+    // Through a symbolic link the file it names is written, not the link.
+    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr),
+                                                           &std::free);
+    const std::string target = real ? std::string(real.get()) : path;
+    if (onlyInPlaceKeeps(target, st) ||
+        replaceAtomically(target, path, &st, bytes) == Replaced::UseInPlace) {
+        writeInPlace(path, bytes, false);
+    }
 }
 
 bool PosixTextFiles::exists(const std::string& name) {
     struct stat st {};
     if (::stat(fullPath(name).c_str(), &st) == 0) return true;
-    // Anything but a plain absence counts as present, so that nothing is replaced unseen.
+    // Anything but a plain absence (a link to nothing included) counts as present, so that
+    // nothing is replaced unseen.
     return errno != ENOENT && errno != ENOTDIR;
+}
+
+std::unique_ptr<keymap::FolderLock> PosixTextFiles::lockFolder() {
+    const std::string lockPath = fullPath(kLockName);
+    const std::string folder = folderOf(lockPath);
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        bool ours = true;
+        bool onFolder = false;
+        UniqueFd fd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
+        if (!fd.valid() && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+            // A folder that takes no new file: an old lock file, or the folder itself.
+            ours = false;
+            fd = UniqueFd(::open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+            if (!fd.valid() && errno == ENOENT) {
+                onFolder = true;
+                fd = UniqueFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            }
+        }
+        if (!fd.valid()) break;
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK) break;
+            throw keymap::FolderInUse(
+                keymap::folderInUseMessage(folder, onFolder ? 0 : pidIn(fd.get())));
+        }
+        if (!onFolder) {
+            // The last holder may have removed the file between our open and our lock.
+            struct stat held {};
+            struct stat named {};
+            if (::fstat(fd.get(), &held) != 0 || ::stat(lockPath.c_str(), &named) != 0 ||
+                held.st_ino != named.st_ino || held.st_dev != named.st_dev) {
+                continue;
+            }
+        }
+        if (ours) {
+            const std::string pid = std::to_string(::getpid()) + "\n";
+            if (::ftruncate(fd.get(), 0) == 0) {
+                [[maybe_unused]] const ssize_t n = ::pwrite(fd.get(), pid.data(), pid.size(), 0);
+            }
+        }
+        return std::make_unique<PosixFolderLock>(std::move(fd), ours ? lockPath : std::string());
+    }
+    return std::make_unique<keymap::FolderLock>();
 }
 
 }  // namespace dialdeck::hostlinux

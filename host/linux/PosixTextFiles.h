@@ -1,14 +1,14 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "keymap/TextFiles.h"
 
 namespace dialdeck::hostlinux {
 
-// Text files of one folder: the process's current directory at the moment of each operation,
-// or a fixed folder. A write goes to a temporary file beside the target that is renamed over it,
-// so a failed or interrupted write leaves the old file whole.
+// Text files of one folder, by the rules of keymap::TextFiles: the process's current directory
+// at the moment of each operation, or a fixed folder.
 class PosixTextFiles : public keymap::TextFiles {
   public:
     PosixTextFiles() = default;
@@ -17,6 +17,7 @@ class PosixTextFiles : public keymap::TextFiles {
     std::string readWhole(const std::string& name) override;
     void writeWhole(const std::string& name, const std::string& bytes) override;
     bool exists(const std::string& name) override;
+    std::unique_ptr<keymap::FolderLock> lockFolder() override;
 
     // The full path that messages name: a bare name is taken relative to the folder.
     std::string fullPath(const std::string& name) const;
@@ -24,5 +25,9 @@ class PosixTextFiles : public keymap::TextFiles {
   private:
     std::string directory_;  // empty: the current directory
 };
+
+// A file size limit (ulimit -f) would kill the process in the middle of a save; ignored, it
+// makes the write fail with "File too large" instead. Called once at program start.
+void ignoreFileSizeSignal();
 
 }  // namespace dialdeck::hostlinux

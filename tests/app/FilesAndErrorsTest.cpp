@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "MemoryTextFiles.h"
 
@@ -63,19 +69,32 @@ TEST_F(FilesAndErrorsTest, StartFillsListsAndTextsFromTheFiles) {
     EXPECT_EQ(textOf(44), "Enter");
 }
 
-TEST_F(FilesAndErrorsTest, MissingKeyNamesShowOneBoxAndSkipTheAssignment) {
+// Without the list of key names the assignment is still read, and its keys work.
+TEST_F(FilesAndErrorsTest, MissingKeyNamesLeaveTheListsEmptyAndTheKeysWorking) {
     files.files.erase("Items.itm");
     TForm1& form = makeForm();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].title, errorBoxTitle(QCoreApplication::applicationFilePath()));
     EXPECT_EQ(errors[0].text, "Cannot open file \"/fake/Items.itm\". No such file or directory.");
-    EXPECT_FALSE(read("itemindex.itm"));
-    for (int box = 1; box <= 44; ++box) {
-        EXPECT_EQ(form.comboBox(box)->count(), 0) << box;
-        EXPECT_EQ(textOf(box), "") << box;
-    }
+    for (int box = 1; box <= 44; ++box) EXPECT_EQ(form.comboBox(box)->count(), 0) << box;
+    EXPECT_EQ(textOf(1), "F1");
+    EXPECT_EQ(textOf(44), "Enter");
     form.show();
-    EXPECT_TRUE(form.isVisible());  // the window opens all the same
+    QTest::keyClick(form.Edit1, Qt::Key_F1);
+    EXPECT_EQ(clicks, std::vector<int>{1});
+    form.comboBox(2)->setEditText("F2");
+    EXPECT_TRUE(form.close());
+    EXPECT_EQ(files.files["itemindex.itm"],
+              assignmentFile("saved", {{1, "F1"}, {2, "F2"}, {44, "Enter"}}));
+}
+
+TEST_F(FilesAndErrorsTest, EachFileThatFailsAtStartShowsItsOwnBox) {
+    files.files.erase("Items.itm");
+    files.files.erase("itemindex.itm");
+    makeForm();
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_TRUE(errors[0].text.contains("\"/fake/Items.itm\""));
+    EXPECT_TRUE(errors[1].text.contains("\"/fake/itemindex.itm\""));
 }
 
 TEST_F(FilesAndErrorsTest, MissingAssignmentShowsOneBoxAndLeavesTextsEmpty) {
@@ -148,21 +167,122 @@ TEST_F(FilesAndErrorsTest, ByDefaultWithoutTheDefaultsFileKeepsTheBoxes) {
     EXPECT_EQ(textOf(6), "typed");
 }
 
-TEST(ComboAssignmentBoxesTest, ReplacingAListKeepsTheBoxText) {
-    QComboBox combo;
-    combo.setEditable(true);
-    std::array<QComboBox*, keymap::kBoxCount> combos{};
-    combos.fill(&combo);
-    ComboAssignmentBoxes boxes(combos);
+TEST_F(FilesAndErrorsTest, AFailedSaveOffersToCloseWithoutSaving) {
+    TForm1& form = makeForm();
+    form.show();
+    const std::string saved = files.files["itemindex.itm"];
+    std::vector<QString> asked;
+    bool closeAnyway = false;
+    form.setCloseWithoutSavingQuestion([&](const QString&, const QString& text) {
+        asked.push_back(text);
+        return closeAnyway;
+    });
+    files.failWrites = true;
+    form.comboBox(3)->setEditText("F5");
+    EXPECT_FALSE(form.close());  // OK: the window stays, the edits with it
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(textOf(3), "F5");
+    closeAnyway = true;
+    EXPECT_TRUE(form.close());
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(asked, std::vector<QString>(
+                         2, "Cannot create file \"/fake/itemindex.itm\". Permission denied."));
+    EXPECT_EQ(files.files["itemindex.itm"], saved);
+    EXPECT_TRUE(errors.empty());
+}
+
+// The box of a failed save: the message, OK as the default and for Esc, and the way out.
+TEST(ErrorBoxTest, TheSaveErrorBoxOffersOkAndCloseWithoutSaving) {
+    QStringList buttons;
+    QString text;
+    auto answer = [&](bool closeAnyway) {
+        QTimer::singleShot(0, [&, closeAnyway] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            text = box->text();
+            buttons.clear();
+            for (QAbstractButton* button : box->buttons()) buttons.append(button->text());
+            buttons.sort();
+            EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Ok));
+            if (closeAnyway) {
+                for (QAbstractButton* button : box->buttons())
+                    if (button->text() == "Close without saving") button->click();
+            } else {
+                QTest::keyClick(box, Qt::Key_Escape);
+            }
+        });
+    };
+    answer(true);
+    EXPECT_EQ(showSaveErrorBox(nullptr, "Dialdeck", "Cannot create file."),
+              SaveErrorChoice::CloseWithoutSaving);
+    EXPECT_EQ(text, "Cannot create file.");
+    EXPECT_EQ(buttons, (QStringList{"Close without saving", "OK"}));
+    answer(false);
+    EXPECT_EQ(showSaveErrorBox(nullptr, "Dialdeck", "Cannot create file."), SaveErrorChoice::Ok);
+}
+
+TEST(ErrorBoxTest, ASecondDialdeckInTheFolderSaysSoAndGetsNoLock) {
+    struct HeldFolder : testing::MemoryTextFiles {
+        std::unique_ptr<keymap::FolderLock> lockFolder() override {
+            throw keymap::FolderInUse(keymap::folderInUseMessage("/fake", 7));
+        }
+    } held;
+    std::vector<QString> shown;
+    const ErrorPresenter present = [&](const QString&, const QString& text) {
+        shown.push_back(text);
+    };
+    EXPECT_EQ(lockWorkingFolder(held, present), nullptr);
+    EXPECT_EQ(shown, std::vector<QString>{"Dialdeck is already running in \"/fake\" (process 7). "
+                                          "Only one window may keep the assignment of a folder: "
+                                          "use that one."});
+    testing::MemoryTextFiles free;
+    EXPECT_NE(lockWorkingFolder(free, present), nullptr);
+    EXPECT_EQ(shown.size(), 1u);
+}
+
+// Lines that are not UTF-8 show through their bytes, a long line as much as a box holds; left
+// alone, they all go back byte for byte.
+TEST_F(FilesAndErrorsTest, LinesTheUserLeftAloneGoBackByteForByte) {
+    std::string file = assignmentFile("\xFF line zero", {{3, "\xCA\xEB\xE0\xE2\xE8\xF8\xE0"},
+                                                         {4, "\xD0\x9A\xD0\xBB"},
+                                                         {5, std::string(40000, 'x')}});
+    file += "\r\n\x81\x8D after\r\n";
+    files.files["itemindex.itm"] = file;
+    files.files["Items.itm"] = "F1\r\n\xC4";
+    TForm1& form = makeForm();
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(form.comboBox(3)->currentText(),
+              QStringLiteral("\u00CA\u00EB\u00E0\u00E2\u00E8\u00F8\u00E0"));
+    EXPECT_EQ(form.comboBox(4)->currentText(), QStringLiteral("\u041A\u043B"));  // UTF-8 "Кл"
+    EXPECT_EQ(form.comboBox(5)->currentText().size(), 32767);  // what a line edit holds
+    EXPECT_EQ(form.comboBox(1)->itemText(1), QStringLiteral("\u00C4"));
+    EXPECT_TRUE(form.close());
+    EXPECT_EQ(files.files["itemindex.itm"], file);
+}
+
+// The boxes share one list: replacing it keeps every box's text, and a box keeps what it was
+// given though its edit field holds less of it.
+TEST_F(FilesAndErrorsTest, TheBoxesKeepTheirTextsWhateverTheirListAndLength) {
+    TForm1& form = makeForm();
+    ComboAssignmentBoxes boxes(form.ComboBoxes);
+    EXPECT_EQ(form.comboBox(1)->model(), form.comboBox(44)->model());
     for (const char* text : {"not an item", "F2", ""}) {
         boxes.setBoxText(7, text);
-        boxes.setBoxItems(7, {"F1", "F2", ""});
+        boxes.setListItems({"F1", "F2", ""});
         EXPECT_EQ(boxes.boxText(7), text);
-        EXPECT_EQ(combo.count(), 3);
+        EXPECT_EQ(boxes.boxText(1), "F1");
+        EXPECT_EQ(form.comboBox(30)->count(), 3);
     }
-    boxes.setBoxItems(7, {});
-    EXPECT_EQ(boxes.boxText(7), "");
-    EXPECT_EQ(combo.count(), 0);
+    boxes.setListItems({});
+    EXPECT_EQ(boxes.boxText(1), "F1");
+    EXPECT_EQ(form.comboBox(7)->count(), 0);
+
+    const std::string longText(40000, 'x');
+    boxes.setBoxText(9, longText);
+    EXPECT_EQ(form.comboBox(9)->currentText().size(), 32767);
+    EXPECT_EQ(boxes.boxText(9), longText);
+    form.comboBox(9)->lineEdit()->backspace();  // the user edits what the box shows
+    EXPECT_EQ(boxes.boxText(9), std::string(32766, 'x'));
 }
 
 }  // namespace

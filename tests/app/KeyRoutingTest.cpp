@@ -154,14 +154,65 @@ TEST_F(KeyRoutingTest, KeysWhileABoxsListIsOpenAreTheBoxsKeys) {
     }
 }
 
-TEST_F(KeyRoutingTest, TypingInABoxCompletesFromItsList) {
+// Typing offers the names of the list that start with the typed text, in a list below the box;
+// the text changes only when the user picks one: never when the focus leaves, at Tab, Enter or
+// Esc, and never in its letter case.
+TEST_F(KeyRoutingTest, TypingOffersNamesButChangesNoTextUnasked) {
+    struct Case {
+        const char* what;
+        const char* before;
+        const char* typed;
+        bool offered;  // the list of completions shows
+        std::vector<Qt::Key> then;
+        const char* text;  // once the focus has gone to Edit1
+    };
+    const Case cases[] = {
+        {"through a box holding f1", "f1", "", false, {Qt::Key_Tab}, "f1"},
+        {"F, then Tab", "", "F", true, {Qt::Key_Tab}, "F"},
+        {"F, then Enter", "", "F", true, {Qt::Key_Return}, "F"},
+        {"F, then Esc", "", "F", true, {Qt::Key_Escape}, "F"},
+        {"F, then the focus goes", "", "F", true, {}, "F"},
+        {"f: nothing offered", "", "f", false, {Qt::Key_Return}, "f"},
+        {"nu, then Tab", "", "nu", false, {Qt::Key_Tab}, "nu"},
+        {"N, then Down and Enter: picked", "", "N", true, {Qt::Key_Down, Qt::Key_Return}, "Num5"},
+    };
     TForm1& form = start({});
-    focus(form.comboBox(7));
-    QTest::keyClicks(form.comboBox(7), "nu");
-    // Inline and case-insensitive: the rest of the name is offered, selected, for the next key.
-    EXPECT_EQ(form.comboBox(7)->currentText(), "num5");
-    EXPECT_EQ(form.comboBox(7)->lineEdit()->selectedText(), "m5");
+    QComboBox* box = form.comboBox(7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        box->setEditText(QString::fromLatin1(c.before));
+        focus(box);
+        for (const char* key = c.typed; *key != '\0'; ++key) {
+            QTest::keyClick(form.windowHandle(), *key);
+        }
+        EXPECT_EQ(QApplication::activePopupWidget() != nullptr, c.offered);
+        for (Qt::Key key : c.then) press(key);
+        if (QWidget* list = QApplication::activePopupWidget()) {
+            // A click elsewhere goes to the open list first, which closes.
+            QTest::mouseClick(list, Qt::LeftButton, {}, QPoint(-20, -20));
+        }
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        form.Edit1->setFocus();
+        EXPECT_EQ(box->currentText().toStdString(), c.text);
+    }
     EXPECT_EQ(clicks, Clicks{});
+}
+
+TEST_F(KeyRoutingTest, KeysWhileTheCompletionsShowAreTheBoxsKeys) {
+    TForm1& form = start({{1, "F1"}, {2, "F5"}});
+    for (int box : {5, 43}) {
+        SCOPED_TRACE(box);
+        clicks.clear();
+        focus(form.comboBox(box));
+        QTest::keyClick(form.windowHandle(), 'F');
+        ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+        press(Qt::Key_F5);
+        press(Qt::Key_F1);
+        press(Qt::Key_Escape);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_EQ(clicks, box == 5 ? (Clicks{2, 1}) : Clicks{});
+        EXPECT_EQ(form.comboBox(box)->currentText(), "F");
+    }
 }
 
 TEST_F(KeyRoutingTest, ADroppedDownListHasRowsThirteenPixelsHigh) {

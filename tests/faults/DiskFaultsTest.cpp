@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -57,38 +56,18 @@ struct Outcome {
 };
 
 // Runs `body` in a child process whose mounts are its own, with `folder` a fresh tmpfs of the
-// options given. The child writes its report into a pipe.
+// options given.
 Outcome inPrivateTmpfs(const fs::path& folder, const std::string& options,
                        const std::function<std::string()>& body) {
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0) return {false, "pipe failed"};
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipeFds[0]);
+    const keymap::testing::ChildOutcome child = keymap::testing::inChild([&] {
         if (::unshare(CLONE_NEWNS) != 0 ||
             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
             ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0) {
             ::_exit(kNoNamespace);
         }
-        std::string report;
-        try {
-            report = body();
-        } catch (const std::exception& e) {
-            report = std::string("exception: ") + e.what();
-        }
-        [[maybe_unused]] const ssize_t n = ::write(pipeFds[1], report.data(), report.size());
-        ::_exit(0);
-    }
-    ::close(pipeFds[1]);
-    Outcome outcome;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) outcome.report.append(buffer, n);
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    outcome.skipped = WIFEXITED(status) && WEXITSTATUS(status) == kNoNamespace;
-    return outcome;
+        return body();
+    });
+    return {child.exitCode == kNoNamespace, child.report};
 }
 
 // What the save may have left in a folder; the filler files are no concern.
@@ -148,6 +127,39 @@ TEST(DiskFaultsTest, AFailingFileSystemLeavesTheOldFileWholeAndNamesTheFault) {
                                       "\nold file whole\nleft: itemindex.itm");
     }
     fs::remove_all(folder);
+}
+
+// A file bind-mounted over "itemindex.itm" (as containers do) cannot be renamed over: the save
+// writes it in place, and the file behind the mount gets the assignment.
+TEST(DiskFaultsTest, ABindMountedFileIsSavedInPlace) {
+    char pattern[] = "/tmp/dialdeck-bind-XXXXXX";
+    ASSERT_NE(nullptr, ::mkdtemp(pattern));
+    const fs::path folder = pattern;
+    const std::string saved = crlf(assignmentLines("mine", "v"));
+    const Outcome outcome = inPrivateTmpfs(folder, "size=1m", [&] {
+        fs::create_directory(folder / "host");
+        writeFile(folder / "host" / "itemindex.itm", saved);
+        writeFile(folder / "itemindex.itm", "");
+        if (::mount((folder / "host" / "itemindex.itm").c_str(), (folder / "itemindex.itm").c_str(),
+                    nullptr, MS_BIND, nullptr) != 0) {
+            ::_exit(kNoNamespace);
+        }
+        hostlinux::PosixTextFiles disk(folder.string());
+        keymap::testing::FakeBoxes boxes;
+        keymap::AssignmentFiles files(disk, boxes);
+        files.LoadAssignment();
+        boxes.texts[3] = "F5";
+        std::string report = keymap::testing::errorOf([&] { files.SaveAssignment(); });
+        std::vector<std::string> expected = assignmentLines("mine", "v");
+        expected[3] = "F5";
+        report += readFile(folder / "host" / "itemindex.itm") == crlf(expected)
+                      ? "\nsaved behind the mount"
+                      : "\nnot saved behind the mount";
+        return report + "\nleft: " + leftIn(folder);
+    });
+    fs::remove_all(folder);
+    if (outcome.skipped) GTEST_SKIP() << "no mount namespace of our own here";
+    EXPECT_EQ(outcome.report, "<no error>\nsaved behind the mount\nleft: host itemindex.itm");
 }
 
 }  // namespace

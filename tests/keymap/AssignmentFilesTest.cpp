@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -36,24 +38,24 @@ class AssignmentFilesTest : public ::testing::Test {
     AssignmentFiles files{disk, boxes};
 };
 
-TEST_F(AssignmentFilesTest, KeyNamesFillEveryListAndLeaveTheTexts) {
-    file("Items.itm") = "F1\r\n\r\nNum5\nnot a key\r\n";
+TEST_F(AssignmentFilesTest, KeyNamesFillTheListOnceAndLeaveTheTexts) {
+    file("Items.itm") = "F1\r\n\r\nNum5\nnot a key\r\n\xC4\xEB\r\n";
     boxes.setAllTexts("t");
     files.LoadKeyNames();
-    EXPECT_EQ(kBoxCount, disk.reads["Items.itm"]);  // read anew for each box
-    for (int box = 1; box <= kBoxCount; ++box) {
-        EXPECT_EQ((Lines{"F1", "", "Num5", "not a key"}), boxes.items[box]) << box;
+    EXPECT_EQ(1, disk.reads["Items.itm"]);
+    EXPECT_EQ(1, boxes.itemSets);
+    // A line that is not UTF-8 shows byte by byte (Windows-1252).
+    EXPECT_EQ((Lines{"F1", "", "Num5", "not a key", "\xC3\x84\xC3\xAB"}), boxes.items);
+    for (int box = 1; box <= kBoxCount; ++box)
         EXPECT_EQ("t" + std::to_string(box), boxes.texts[box]);
-    }
 }
 
 TEST_F(AssignmentFilesTest, KeyNamesFailureChangesNoList) {
     EXPECT_EQ("Cannot open file \"/home/u/Items.itm\". No such file or directory",
               errorOf([&] { files.LoadKeyNames(); }));
-    // A file that goes away halfway through the 44 reads changes no list either.
-    file("Items.itm") = "F1";
-    disk.failReadsAfter = 10;
-    EXPECT_THROW(files.LoadKeyNames(), FileError);
+    // More lines than any list takes: the memory message, before the lines are all made.
+    file("Items.itm") = std::string(kMaxListItems + 1, '\n');
+    EXPECT_EQ("Unable to insert a line", errorOf([&] { files.LoadKeyNames(); }));
     EXPECT_EQ(0, boxes.itemSets);
 }
 
@@ -63,7 +65,7 @@ TEST_F(AssignmentFilesTest, LoadPutsLinesOneTo44IntoTheBoxes) {
     start();
     for (int box = 1; box <= kBoxCount; ++box)
         EXPECT_EQ("v" + std::to_string(box), boxes.texts[box]);
-    EXPECT_EQ((Lines{"F1"}), boxes.items[1]);  // lists stay as the key names made them
+    EXPECT_EQ((Lines{"F1"}), boxes.items);  // the list stays as the key names made it
     EXPECT_EQ(file("itemindex.itm"), files.lineBuffer().text());
 }
 
@@ -95,51 +97,71 @@ TEST_F(AssignmentFilesTest, FailedWriteLeavesTheFileAndIsTriedAgain) {
     EXPECT_EQ("Cannot create file \"/home/u/itemindex.itm\". Permission denied",
               errorOf([&] { files.SaveAssignment(); }));
     EXPECT_EQ(crlf(assignmentLines("zero", "v")), file("itemindex.itm"));
-    EXPECT_EQ(crlf(assignmentLines("zero", "new")), files.lineBuffer().text());
+    EXPECT_EQ(crlf(assignmentLines("zero", "v")), files.lineBuffer().text());
 
     disk.unwritable.clear();
     files.SaveAssignment();
     EXPECT_EQ(crlf(assignmentLines("zero", "new")), file("itemindex.itm"));
 }
 
+// The lines with some replaced, after extending them with empty lines to `count` lines.
+Lines edited(Lines lines, const std::map<int, std::string>& edits, std::size_t count = 0) {
+    if (lines.size() < count) lines.resize(count);
+    for (const auto& [line, text] : edits) lines.at(static_cast<std::size_t>(line)) = text;
+    return lines;
+}
+
 struct RoundTrip {
     const char* what;
-    std::string before;  // "itemindex.itm" at start
-    Lines loaded;        // the texts of the first boxes after the start; the others are empty
-    std::string after;   // after the boxes got "b<i>" and the window closed
+    std::string before;                // "itemindex.itm" at start
+    std::map<int, std::string> typed;  // the user's texts
+    Lines after;                       // the file after the close
 };
 
-TEST_F(AssignmentFilesTest, SaveReplacesOnlyTheLinesTheBufferHas) {
-    const std::string nine = "zero\r\nv1\r\nv2\r\nv3\r\nv4\r\nv5\r\nv6\r\nv7\r\nv8\r\nv9";
-    const std::string nineSaved = "zero\r\nb1\r\nb2\r\nb3\r\nb4\r\nb5\r\nb6\r\nb7\r\nb8\r\nb9";
-    Lines all = assignmentLines("", "v");
-    all.erase(all.begin());
-    const Lines first9(all.begin(), all.begin() + 9);
+// Boxes the user left alone keep their lines; a file shorter than 45 lines grows to line 44 only
+// when a box past its end holds text.
+TEST_F(AssignmentFilesTest, SaveWritesEveryBoxTheUserFilled) {
+    const Lines nine{"zero", "v1", "v2", "v3", "v4", "v5", "v6", "v7", "v8", "v9"};
+    const Lines complete = assignmentLines("# mine", "v", {"x", "", "y"});
     const RoundTrip cases[] = {
-        {"complete, extra lines kept", crlf(assignmentLines("# mine", "v", {"x", "", "y"})), all,
-         crlf(assignmentLines("# mine", "b", {"x", "", "y"}))},
-        {"lines 0-9 without final break", nine, first9, nineSaved},
-        {"lines 0-9 with final break", nine + "\r\n", first9, nineSaved + "\r\nb10"},
-        {"LF only", "zero\nv1\nv2\n", {"v1", "v2"}, "zero\r\nb1\r\nb2\r\nb3"},
-        {"lone CR and LF CR", "zero\rv1\n\rv3", {"v1", "", "v3"}, "zero\r\nb1\r\nb2\r\nb3"},
-        {"empty file", "", {}, ""},
+        {"complete, lines after 44 kept",
+         crlf(complete),
+         {{1, "b1"}, {44, "b44"}},
+         edited(complete, {{1, "b1"}, {44, "b44"}})},
+        {"lines 0-9, boxes within",
+         crlf(nine),
+         {{1, "b1"}, {9, "b9"}},
+         edited(nine, {{1, "b1"}, {9, "b9"}})},
+        {"lines 0-9, box 9 emptied", crlf(nine), {{9, ""}}, edited(nine, {{9, ""}})},
+        {"lines 0-9, box 10 filled",
+         crlf(nine),
+         {{1, "b1"}, {10, "b10"}},
+         edited(nine, {{1, "b1"}, {10, "b10"}}, 45)},
+        {"lines 0-9, box 44 filled", crlf(nine), {{44, "b44"}}, edited(nine, {{44, "b44"}}, 45)},
+        {"lines 0-9 and a break",
+         crlf(nine) + "\r\n",
+         {{10, "b10"}},
+         edited(nine, {{10, "b10"}}, 11)},
+        {"LF only", "zero\nv1\nv2", {}, {"zero", "v1", "v2"}},
+        {"lone CR and LF CR", "zero\rv1\n\rv3", {{2, "b2"}}, {"zero", "v1", "b2", "v3"}},
+        {"empty file, nothing typed", "", {}, {""}},
+        {"empty file, box 2 typed", "", {{2, "F2"}}, edited({""}, {{2, "F2"}}, 45)},
     };
     for (const RoundTrip& c : cases) {
         SCOPED_TRACE(c.what);
         MemoryFiles disk;
         FakeBoxes boxes;
         AssignmentFiles files(disk, boxes);
-        disk.files["Items.itm"] = "F1";
         disk.files["itemindex.itm"] = c.before;
-        files.LoadKeyNames();
         files.LoadAssignment();
+        const Lines read = splitLines(c.before);
         for (int box = 1; box <= kBoxCount; ++box) {
-            const auto i = static_cast<std::size_t>(box - 1);
-            EXPECT_EQ(i < c.loaded.size() ? c.loaded[i] : "", boxes.texts[box]) << box;
+            const auto i = static_cast<std::size_t>(box);
+            EXPECT_EQ(i < read.size() ? read[i] : "", boxes.texts[box]) << box;
         }
-        boxes.setAllTexts("b");
+        for (const auto& [box, text] : c.typed) boxes.texts[box] = text;
         files.SaveAssignment();
-        EXPECT_EQ(c.after, disk.files["itemindex.itm"]);
+        EXPECT_EQ(crlf(c.after), disk.files["itemindex.itm"]);
     }
 }
 
@@ -201,47 +223,103 @@ TEST_F(AssignmentFilesTest, DefaultsAreSavedOverAMissingAssignment) {
     EXPECT_EQ(crlf(expected) + "\r\n", file("itemindex.itm"));
 }
 
-// A start that could not read "itemindex.itm" must not end by emptying it.
-TEST_F(AssignmentFilesTest, AnAssignmentNeverReadIsNeverEmptied) {
-    const std::string mine = crlf(assignmentLines("mine", "m"));
-    struct Start {
-        const char* what;
-        bool itemsReadable;
-        bool assignmentReadable;
-    };
-    for (const Start s : {Start{"Items.itm missing", false, true},
-                          Start{"itemindex.itm unreadable", true, false}}) {
-        SCOPED_TRACE(s.what);
-        MemoryFiles disk;
-        FakeBoxes boxes;
-        AssignmentFiles files(disk, boxes);
-        if (s.itemsReadable) disk.files["Items.itm"] = "F1";
-        disk.files["itemindex.itm"] = mine;
-        if (!s.assignmentReadable) disk.unreadable.insert("itemindex.itm");
-        try {
-            files.LoadKeyNames();
-            files.LoadAssignment();
-        } catch (const FileError&) {
-        }
-        boxes.texts[1] = "F1";
-        files.SaveAssignment();  // the window closes
-        EXPECT_EQ(mine, disk.files["itemindex.itm"]);
-        EXPECT_EQ(0, disk.writes);
-        EXPECT_FALSE(files.holdsFileText());
+// An "itemindex.itm" the start could not read is read at the close, and only what the user typed
+// goes into it; while it cannot be read, the close fails and leaves it alone.
+TEST_F(AssignmentFilesTest, AnAssignmentNotReadAtStartIsReadAtTheClose) {
+    const Lines mine = assignmentLines("mine", "m", {"tail"});
+    file("itemindex.itm") = crlf(mine);
+    disk.unreadable.insert("itemindex.itm");
+    EXPECT_THROW(files.LoadAssignment(), FileError);
+    boxes.texts[1] = "F1";
 
-        // "By default" fills the buffer; from then on a close saves.
-        disk.files["default.itm"] = crlf(assignmentLines("defaults", "d"));
-        files.RestoreDefaults();
-        files.SaveAssignment();
-        EXPECT_EQ(crlf(assignmentLines("defaults", "d")), disk.files["itemindex.itm"]);
-    }
+    EXPECT_EQ("Cannot open file \"/home/u/itemindex.itm\". No such file or directory",
+              errorOf([&] { files.SaveAssignment(); }));
+    EXPECT_EQ(0, disk.writes);
+    EXPECT_FALSE(files.holdsFileText());
+
+    disk.unreadable.clear();
+    files.SaveAssignment();
+    EXPECT_EQ(crlf(edited(mine, {{1, "F1"}})), file("itemindex.itm"));
+
+    // From then on the buffer holds the file: a later close reads nothing.
+    disk.unreadable.insert("itemindex.itm");
+    boxes.texts[2] = "F2";
+    files.SaveAssignment();
+    EXPECT_EQ(crlf(edited(mine, {{1, "F1"}, {2, "F2"}})), file("itemindex.itm"));
 }
 
-TEST_F(AssignmentFilesTest, WithNoAssignmentAnywhereACloseLeavesAnEmptyFile) {
+TEST_F(AssignmentFilesTest, ByDefaultAfterAnUnreadAssignmentSavesTheDefaults) {
+    file("itemindex.itm") = crlf(assignmentLines("mine", "m"));
+    disk.unreadable.insert("itemindex.itm");
+    start();
+    file("default.itm") = crlf(assignmentLines("defaults", "d"));
+    files.RestoreDefaults();
+    files.SaveAssignment();
+    EXPECT_EQ(crlf(assignmentLines("defaults", "d")), file("itemindex.itm"));
+}
+
+TEST_F(AssignmentFilesTest, AMissingAssignmentIsMadeFromTheBoxes) {
     start();  // nothing readable
+    files.SaveAssignment();
+    EXPECT_EQ("", file("itemindex.itm"));  // nothing typed: an empty file, as ever
+
     boxes.texts[1] = "F1";
     files.SaveAssignment();
-    EXPECT_EQ("", file("itemindex.itm"));
+    EXPECT_EQ(crlf(edited({""}, {{1, "F1"}}, 45)), file("itemindex.itm"));
+}
+
+// Lines that are not UTF-8 show through the Windows-1252 bytes; left alone, every line goes back
+// as it came, however long; a changed box is written in UTF-8, a picked list item as its bytes.
+TEST_F(AssignmentFilesTest, LinesTheUserDidNotChangeAreWrittenBackByteForByte) {
+    const std::string cyrillic1251 = "\xCA\xEB\xE0\xE2\xE8\xF8\xE0";  // "Клавиша"
+    const std::string longLine(100000, 'L');
+    Lines lines = assignmentLines("\xFF zero", "v", {"\x81\x8D\x8F\x90\x9D after"});
+    lines[3] = cyrillic1251;
+    lines[4] = "\xD0\x9A\xD0\xBB";  // "Кл" in UTF-8
+    lines[5] = longLine;
+    lines[6] = std::string("N\0m\x80", 4);
+    file("Items.itm") = "F1\r\n" + cyrillic1251 + "\r\n";
+    file("itemindex.itm") = crlf(lines) + "\r\n";
+    start();
+    EXPECT_EQ("\xC3\x8A\xC3\xAB\xC3\xA0\xC3\xA2\xC3\xA8\xC3\xB8\xC3\xA0", boxes.texts[3]);
+    EXPECT_EQ(lines[4], boxes.texts[4]);
+    EXPECT_EQ(longLine, boxes.texts[5]);
+    EXPECT_EQ(std::string("N\0m\xE2\x82\xAC", 6), boxes.texts[6]);  // 0x80 is the euro sign
+
+    files.SaveAssignment();
+    EXPECT_EQ(crlf(lines) + "\r\n", file("itemindex.itm"));
+
+    boxes.texts[4] = "\xC3\x84";            // typed: "Ä" in UTF-8
+    boxes.texts[7] = boxes.items[1];        // picked: the list's second item
+    boxes.texts[8] = boxes.texts[3] + "!";  // edited: now UTF-8
+    files.SaveAssignment();
+    EXPECT_EQ(
+        crlf(edited(lines, {{4, "\xC3\x84"},
+                            {7, cyrillic1251},
+                            {8, "\xC3\x8A\xC3\xAB\xC3\xA0\xC3\xA2\xC3\xA8\xC3\xB8\xC3\xA0!"}})) +
+            "\r\n",
+        file("itemindex.itm"));
+}
+
+// A text too big to hold ends the operation with the memory message and changes nothing.
+TEST_F(AssignmentFilesTest, TextsTooBigToHoldChangeNothing) {
+    file("Items.itm") = "F1";
+    file("itemindex.itm") = crlf(assignmentLines("zero", "v"));
+    start();
+    file("default.itm") = std::string(kMaxFileBytes + 1, 'x');
+    EXPECT_EQ("Text exceeds memo capacity", errorOf([&] { files.RestoreDefaults(); }));
+
+    struct NoMemory : MemoryFiles {
+        std::string readWhole(const std::string&) override { throw std::bad_alloc(); }
+    } noMemory;
+    AssignmentFiles starved(noMemory, boxes);
+    EXPECT_EQ("Text exceeds memo capacity", errorOf([&] { starved.LoadAssignment(); }));
+    EXPECT_EQ("Unable to insert a line", errorOf([&] { starved.LoadKeyNames(); }));
+
+    EXPECT_EQ(crlf(assignmentLines("zero", "v")), files.lineBuffer().text());
+    for (int box = 1; box <= kBoxCount; ++box)
+        EXPECT_EQ("v" + std::to_string(box), boxes.texts[box]);
+    EXPECT_EQ((Lines{"F1"}), boxes.items);
 }
 
 }  // namespace

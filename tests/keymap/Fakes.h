@@ -17,8 +17,8 @@ class FakeBoxes : public AssignmentBoxes {
   public:
     std::string boxText(int box) const override { return texts.at(checked(box)); }
     void setBoxText(int box, const std::string& text) override { texts.at(checked(box)) = text; }
-    void setBoxItems(int box, const std::vector<std::string>& list) override {
-        items.at(checked(box)) = list;
+    void setListItems(const std::vector<std::string>& list) override {
+        items = list;
         ++itemSets;
     }
 
@@ -27,7 +27,7 @@ class FakeBoxes : public AssignmentBoxes {
     }
 
     std::array<std::string, kBoxCount + 1> texts;
-    std::array<std::vector<std::string>, kBoxCount + 1> items;
+    std::vector<std::string> items;  // the one list every box offers
     int itemSets = 0;
 
   private:

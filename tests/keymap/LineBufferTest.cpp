@@ -1,7 +1,9 @@
 #include "keymap/LineBuffer.h"
+#include "keymap/TextFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,78 @@ TEST(ListItems, ABreakAfterTheLastLineAddsNoItem) {
     EXPECT_EQ((Items{"F1", ""}), listItems("F1\n\n"));
     EXPECT_EQ((Items{""}), listItems("\r\n"));
     EXPECT_EQ((Items{"F1", "", "F2"}), listItems("F1\n\rF2\r"));
+}
+
+// Lines 0 to 44 are kept one by one; what follows passes through, its breaks made CR LF.
+TEST(LineBuffer, LinesAfterTheKeptOnesPassThrough) {
+    std::string head;
+    for (int i = 0; i < LineBuffer::kLinesKept; ++i) head += "l" + std::to_string(i) + "\n";
+    struct Case {
+        std::string rest;  // after the break that ends line 44
+        std::vector<std::string> restLines;
+        std::string restText;
+    };
+    const Case cases[] = {
+        {"", {""}, ""},
+        {"a\rb\n\rc\r\n", {"a", "b", "", "c", ""}, "a\r\nb\r\n\r\nc\r\n"},
+        {std::string(70000, 'x'), {std::string(70000, 'x')}, std::string(70000, 'x')},
+    };
+    for (const Case& c : cases) {
+        LineBuffer buffer;
+        buffer.fill(head + c.rest);
+        const int count = LineBuffer::kLinesKept + static_cast<int>(c.restLines.size());
+        ASSERT_EQ(count, buffer.lineCount());
+        for (std::size_t i = 0; i < c.restLines.size(); ++i)
+            EXPECT_EQ(c.restLines[i], buffer.line(LineBuffer::kLinesKept + static_cast<int>(i)));
+        EXPECT_EQ("", buffer.line(count));
+        buffer.replaceLine(44, "y");
+        buffer.replaceLine(LineBuffer::kLinesKept, "dropped");
+        buffer.extendTo(LineBuffer::kLinesKept);
+        std::string expected;
+        for (int i = 0; i < 44; ++i) expected += "l" + std::to_string(i) + "\r\n";
+        EXPECT_EQ(expected + "y\r\n" + c.restText, buffer.text());
+    }
+}
+
+TEST(LineBuffer, ExtendAddsEmptyLinesUpToTheKeptOnes) {
+    LineBuffer buffer;
+    buffer.fill("a\nb");
+    buffer.extendTo(4);
+    EXPECT_EQ("a\r\nb\r\n\r\n", buffer.text());
+    buffer.extendTo(1000);
+    EXPECT_EQ(LineBuffer::kLinesKept, buffer.lineCount());
+    buffer.extendTo(2);
+    EXPECT_EQ(LineBuffer::kLinesKept, buffer.lineCount());
+}
+
+TEST(ListItems, StopsAtTheMostItemsAList) {
+    EXPECT_EQ((std::vector<std::string>{"a", "b"}), listItems("a\nb\n", 2));
+    EXPECT_THROW(listItems("a\nb\nc", 2), FileError);
+}
+
+TEST(DisplayText, ValidUtf8ShowsAsItIsAndOtherBytesAsWindows1252) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"F1 \t", "F1 \t"},
+        {"\xD0\x9A\xD0\xBB", "\xD0\x9A\xD0\xBB"},  // "Кл"
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},  // U+1F600
+        {"\xCA\xEB", "\xC3\x8A\xC3\xAB"},          // Windows-1251 "Кл"
+        {"\x80\x9F", "\xE2\x82\xAC\xC5\xB8"},      // euro sign, Y diaeresis
+        {"\x81\x8D\x8F\x90\x9D", "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"},
+        {"\xC0\xAF", "\xC3\x80\xC2\xAF"},                                  // overlong "/"
+        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"},                  // a surrogate
+        {"\xF4\x90\x80\x80", "\xC3\xB4\xC2\x90\xE2\x82\xAC\xE2\x82\xAC"},  // past U+10FFFF
+        {"ok\xE2\x82", "ok\xC3\xA2\xE2\x80\x9A"},                          // cut short
+    };
+    for (const auto& [line, shown] : cases) {
+        EXPECT_EQ(shown, displayText(line)) << testing::PrintToString(line);
+        EXPECT_TRUE(isValidUtf8(shown));
+    }
+    // Every byte above 0x7F shows as a character of its own.
+    std::set<std::string> seen;
+    for (int b = 0x80; b <= 0xFF; ++b)
+        seen.insert(displayText(std::string(1, static_cast<char>(b))));
+    EXPECT_EQ(128u, seen.size());
 }
 
 }  // namespace

@@ -1,14 +1,19 @@
 #include "host/linux/PosixTextFiles.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <iostream>
 #include <set>
 #include <string>
 
@@ -21,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using keymap::testing::errorOf;
+using keymap::testing::namesIn;
 using keymap::testing::readFile;
 using keymap::testing::writeFile;
 
@@ -130,59 +136,298 @@ TEST_F(PosixTextFilesTest, ReadOnlyFileIsLeftWhole) {
     EXPECT_EQ(std::set<std::string>{"itemindex.itm"}, entries());
 }
 
-// Root may write into any folder, so the check runs as nobody in a child process.
-TEST_F(PosixTextFilesTest, UnwritableFolderIsLeftAlone) {
-    const fs::path target = dir / "itemindex.itm";
-    writeFile(target, "mine");
-    ASSERT_EQ(0, ::chmod(target.c_str(), 0666));
-    ASSERT_EQ(0, ::chmod(dir.c_str(), 0555));
-    const std::string expected =
-        "Cannot create file \"" + target.string() + "\". Permission denied";
-    auto attempt = [&] {
-        return errorOf([&] { PosixTextFiles(dir).writeWhole("itemindex.itm", ""); });
-    };
-    if (::geteuid() != 0) {
-        EXPECT_EQ(expected, attempt());
-    } else {
-        const pid_t child = ::fork();
-        ASSERT_NE(-1, child);
-        if (child == 0) {
-            const bool dropped = ::setgid(65534) == 0 && ::setuid(65534) == 0;
-            ::_exit(!dropped ? 2 : attempt() == expected ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(child, ::waitpid(child, &status, 0));
-        ASSERT_TRUE(WIFEXITED(status));
-        if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "cannot become nobody";
-        EXPECT_EQ(0, WEXITSTATUS(status));
-    }
-    EXPECT_EQ("mine", readFile(target));
-    EXPECT_EQ(0666u, modeOf(target));
-    EXPECT_EQ(std::set<std::string>{"itemindex.itm"}, entries());
+struct stat statOf(const fs::path& path) {
+    struct stat st {};
+    EXPECT_EQ(0, ::lstat(path.c_str(), &st)) << path;
+    return st;
 }
 
-// A write that breaks off halfway (here: the file size limit) leaves the old file and no
-// temporary file behind.
-TEST_F(PosixTextFilesTest, FailedWriteLeavesTheOldFileWhole) {
+// A POSIX access list that gives user 4242 read and write beside the owner.
+bool giveAccessList(const fs::path& path) {
+    struct Entry {
+        std::uint16_t tag, perm;
+        std::uint32_t id;
+    };
+    struct {
+        std::uint32_t version = 2;
+        Entry entries[5] = {
+            {0x01, 6, ~0u}, {0x02, 6, 4242}, {0x04, 4, ~0u}, {0x10, 6, ~0u}, {0x20, 4, ~0u}};
+    } acl;
+    return ::setxattr(path.c_str(), "system.posix_acl_access", &acl, sizeof acl, 0) == 0;
+}
+
+// A save in each situation that the atomic replace cannot serve as it is: what the user is told,
+// and what the folder holds after it. The atomic replace makes a new file (a new inode); a save
+// in place keeps the old one.
+struct Situation {
+    const char* what;
+    bool asNobody;  // the save runs as a user without root's rights, in a child process
+    // Makes itemindex.itm and what stands around it; gives a reason when it cannot here.
+    std::function<std::string(const fs::path& dir)> make;
+    const char* error;  // the system's text in "Cannot create file ...", or nothing: saved
+    std::function<void(const fs::path& dir)> check;
+};
+
+TEST_F(PosixTextFilesTest, SavesKeepWhatTheFileIs) {
+    const std::string kNew = "new\r\ntext";
+    const bool root = ::geteuid() == 0;
+    ino_t before = 0;
+    int reader = -1;  // the read end of a FIFO
+    auto mine = [&](const fs::path& d, mode_t mode) {
+        writeFile(d / "itemindex.itm", "mine");
+        ::chmod((d / "itemindex.itm").c_str(), mode);
+        before = statOf(d / "itemindex.itm").st_ino;
+    };
+    auto savedInPlace = [&](const fs::path& d) {
+        EXPECT_EQ(kNew, readFile(d / "itemindex.itm"));
+        EXPECT_EQ(before, statOf(d / "itemindex.itm").st_ino);
+    };
+    const Situation situations[] = {
+        {"a folder without write access", true,
+         [&](const fs::path& d) {
+             mine(d, 0666);
+             ::chmod(d.c_str(), 0555);
+             return std::string();
+         },
+         nullptr,
+         [&](const fs::path& d) {
+             savedInPlace(d);
+             EXPECT_EQ(0666u, modeOf(d / "itemindex.itm"));
+             EXPECT_EQ(std::set<std::string>{"itemindex.itm"}, namesIn(d));
+         }},
+        {"another owner's file, written by a user with write access", true,
+         [&](const fs::path& d) {
+             if (!root) return std::string("needs root to make");
+             mine(d, 0666);
+             ::chmod(d.c_str(), 0777);  // the folder would take a new file
+             return std::string();
+         },
+         nullptr,
+         [&](const fs::path& d) {
+             savedInPlace(d);
+             EXPECT_EQ(0u, statOf(d / "itemindex.itm").st_uid);
+             EXPECT_EQ(std::set<std::string>{"itemindex.itm"}, namesIn(d));
+         }},
+        {"another owner's file, written by root", false,
+         [&](const fs::path& d) {
+             if (!root) return std::string("needs root");
+             mine(d, 0640);
+             ::chown((d / "itemindex.itm").c_str(), 4242, 4343);
+             return std::string();
+         },
+         nullptr,
+         [&](const fs::path& d) {
+             const struct stat st = statOf(d / "itemindex.itm");
+             EXPECT_EQ(kNew, readFile(d / "itemindex.itm"));
+             EXPECT_EQ(4242u, st.st_uid);
+             EXPECT_EQ(4343u, st.st_gid);
+             EXPECT_EQ(0640u, st.st_mode & 07777);
+         }},
+        {"a second hard link", false,
+         [&](const fs::path& d) {
+             mine(d, 0644);
+             fs::create_hard_link(d / "itemindex.itm", d / "other name");
+             return std::string();
+         },
+         nullptr,
+         [&](const fs::path& d) {
+             savedInPlace(d);
+             EXPECT_EQ(kNew, readFile(d / "other name"));
+         }},
+        {"a set-group-id bit", false,
+         [&](const fs::path& d) {
+             mine(d, 02664);
+             return std::string();
+         },
+         nullptr,
+         [&](const fs::path& d) {
+             savedInPlace(d);
+             EXPECT_EQ(02664u, modeOf(d / "itemindex.itm"));
+         }},
+        {"an access list", false,
+         [&](const fs::path& d) {
+             mine(d, 0644);
+             return giveAccessList(d / "itemindex.itm") ? std::string()
+                                                        : "no access lists on this file system";
+         },
+         nullptr,
+         [&](const fs::path& d) {
+             savedInPlace(d);
+             EXPECT_LT(0, ::getxattr((d / "itemindex.itm").c_str(), "system.posix_acl_access",
+                                     nullptr, 0));
+         }},
+        {"a link to a FIFO nobody reads", false,
+         [&](const fs::path& d) {
+             ::mkfifo((d / "fifo").c_str(), 0666);
+             fs::create_symlink(d / "fifo", d / "itemindex.itm");
+             return std::string();
+         },
+         "No such device or address",
+         [&](const fs::path& d) {
+             EXPECT_TRUE(fs::is_symlink(d / "itemindex.itm"));
+             EXPECT_TRUE(S_ISFIFO(statOf(d / "fifo").st_mode));
+             EXPECT_EQ((std::set<std::string>{"fifo", "itemindex.itm"}), namesIn(d));
+         }},
+        {"a FIFO that is read", false,
+         [&](const fs::path& d) {
+             ::mkfifo((d / "itemindex.itm").c_str(), 0666);
+             reader = ::open((d / "itemindex.itm").c_str(), O_RDONLY | O_NONBLOCK);
+             return std::string();
+         },
+         nullptr,
+         [&](const fs::path& d) {
+             char got[64] = {};
+             EXPECT_EQ(static_cast<ssize_t>(kNew.size()), ::read(reader, got, sizeof got));
+             EXPECT_EQ(kNew, got);
+             ::close(reader);
+             EXPECT_TRUE(S_ISFIFO(statOf(d / "itemindex.itm").st_mode));
+             EXPECT_EQ(std::set<std::string>{"itemindex.itm"}, namesIn(d));
+         }},
+        {"a link to /dev/null", false,
+         [&](const fs::path& d) {
+             fs::create_symlink("/dev/null", d / "itemindex.itm");
+             return std::string();
+         },
+         nullptr,
+         [&](const fs::path& d) {
+             EXPECT_TRUE(fs::is_symlink(d / "itemindex.itm"));
+             EXPECT_TRUE(S_ISCHR(statOf("/dev/null").st_mode));
+             EXPECT_EQ(std::set<std::string>{"itemindex.itm"}, namesIn(d));
+         }},
+        {"a link to a file not there yet", false,
+         [&](const fs::path& d) {
+             fs::create_symlink(d / "named.itm", d / "itemindex.itm");
+             return std::string();
+         },
+         nullptr,
+         [&](const fs::path& d) {
+             EXPECT_TRUE(fs::is_symlink(d / "itemindex.itm"));
+             EXPECT_EQ(kNew, readFile(d / "named.itm"));
+         }},
+    };
+    for (const Situation& s : situations) {
+        SCOPED_TRACE(s.what);
+        char pattern[] = "/tmp/dialdeck-save-XXXXXX";
+        ASSERT_NE(nullptr, ::mkdtemp(pattern));
+        const fs::path d = pattern;
+        const std::string cannot = s.make(d);
+        if (!cannot.empty()) {
+            std::cout << "[ SKIPPED  ] " << s.what << ": " << cannot << "\n";
+        } else {
+            auto save = [&] {
+                return errorOf([&] { PosixTextFiles(d).writeWhole("itemindex.itm", kNew); });
+            };
+            std::string error;
+            if (s.asNobody) {
+                const keymap::testing::ChildOutcome child = keymap::testing::inChild([&] {
+                    keymap::testing::becomeNobody();
+                    return save();
+                });
+                ASSERT_EQ(0, child.exitCode) << "the save as nobody did not run";
+                error = child.report;
+            } else {
+                error = save();
+            }
+            EXPECT_EQ(s.error == nullptr ? "<no error>"
+                                         : "Cannot create file \"" +
+                                               (d / "itemindex.itm").string() + "\". " + s.error,
+                      error);
+            s.check(d);
+        }
+        fs::permissions(d, fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(d);
+    }
+}
+
+// A temporary file that a killed save left behind goes at the next save; one that a running save
+// holds, and files that only look alike, stay.
+TEST_F(PosixTextFilesTest, ASaveRemovesTheTemporaryFilesOfKilledSaves) {
+    writeFile(dir / "itemindex.itm", "mine");
+    for (const char* name : {".itemindex.itm.0123456789ab.tmp", ".itemindex.itm.aaaaaaaaaaaa.tmp",
+                             ".itemindex.itm.0123456789AB.tmp", ".itemindex.itm.0123.tmp",
+                             ".Items.itm.0123456789ab.tmp"}) {
+        writeFile(dir / name, "left");
+    }
+    const int held = ::open((dir / ".itemindex.itm.aaaaaaaaaaaa.tmp").c_str(), O_RDONLY);
+    ASSERT_EQ(0, ::flock(held, LOCK_EX));
+    PosixTextFiles(dir).writeWhole("itemindex.itm", "new");
+    ::close(held);
+    EXPECT_EQ("new", readFile(dir / "itemindex.itm"));
+    EXPECT_EQ((std::set<std::string>{"itemindex.itm", ".itemindex.itm.aaaaaaaaaaaa.tmp",
+                                     ".itemindex.itm.0123456789AB.tmp", ".itemindex.itm.0123.tmp",
+                                     ".Items.itm.0123456789ab.tmp"}),
+              entries());
+}
+
+// With the size-limit signal ignored as the programs ignore it, a file size limit is an error
+// like any other: the process lives on, the old file stays whole and no temporary file is left.
+TEST_F(PosixTextFilesTest, AFileSizeLimitFailsTheSaveAndKillsNothing) {
     const fs::path target = dir / "itemindex.itm";
     const std::string old(100, 'o');
     writeFile(target, old);
+    for (const bool hardLink : {false, true}) {  // the atomic replace, then a save in place
+        SCOPED_TRACE(hardLink ? "in place" : "replaced");
+        if (hardLink) fs::create_hard_link(target, dir / "other name");
+        const keymap::testing::ChildOutcome child = keymap::testing::inChild([&] {
+            ignoreFileSizeSignal();
+            const rlimit small{10, RLIM_INFINITY};
+            ::setrlimit(RLIMIT_FSIZE, &small);
+            return errorOf(
+                [&] { PosixTextFiles(dir).writeWhole("itemindex.itm", std::string(50, 'n')); });
+        });
+        EXPECT_EQ(0, child.exitCode);
+        EXPECT_EQ("Cannot create file \"" + target.string() + "\". File too large", child.report);
+        EXPECT_EQ(old, readFile(target));
+    }
+    EXPECT_EQ((std::set<std::string>{"itemindex.itm", "other name"}), entries());
+}
+
+// Reading stops at the size limit with the memory message, and never waits for a writer.
+TEST_F(PosixTextFilesTest, ReadsAreBoundedAndNeverWait) {
+    fs::create_symlink("/dev/zero", dir / "zero.itm");
+    const int sparse = ::open((dir / "big.itm").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_EQ(0, ::ftruncate(sparse, static_cast<off_t>(keymap::kMaxFileBytes) + 1));
+    ::close(sparse);
+    ASSERT_EQ(0, ::mkfifo((dir / "fifo.itm").c_str(), 0644));
     PosixTextFiles files(dir);
+    EXPECT_EQ("Text exceeds memo capacity", errorOf([&] { files.readWhole("zero.itm"); }));
+    EXPECT_EQ("Text exceeds memo capacity", errorOf([&] { files.readWhole("big.itm"); }));
+    EXPECT_EQ("", files.readWhole("fifo.itm"));  // no writer: nothing to read
+}
 
-    struct rlimit saved {};
-    ASSERT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &saved));
-    struct rlimit small = saved;
-    small.rlim_cur = 10;
-    const auto previous = ::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &small));
-    const std::string error =
-        errorOf([&] { files.writeWhole("itemindex.itm", std::string(50, 'n')); });
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    ::signal(SIGXFSZ, previous);
+// One Dialdeck per folder: a second lock fails and names the holder; the lock of a process that
+// died is taken over; a folder that takes no new file is locked as well.
+TEST_F(PosixTextFilesTest, OneLockPerFolder) {
+    const fs::path lockFile = dir / ".itemindex.itm.lock";
+    const std::string inUse = "Dialdeck is already running in \"" + dir.string() + "\"";
+    PosixTextFiles files(dir);
+    {
+        const auto held = files.lockFolder();
+        EXPECT_EQ(std::to_string(::getpid()) + "\n", readFile(lockFile));
+        EXPECT_EQ(inUse + " (process " + std::to_string(::getpid()) +
+                      "). Only one window may keep the assignment of a folder: use that one",
+                  errorOf([&] { PosixTextFiles(dir).lockFolder(); }));
+    }
+    EXPECT_FALSE(fs::exists(lockFile));
 
-    EXPECT_EQ("Cannot create file \"" + target.string() + "\". File too large", error);
-    EXPECT_EQ(old, readFile(target));
-    EXPECT_EQ(std::set<std::string>{"itemindex.itm"}, entries());
+    // A process that dies holding the lock leaves its file behind, and no lock.
+    const keymap::testing::ChildOutcome dead = keymap::testing::inChild([&]() -> std::string {
+        [[maybe_unused]] const auto lock = PosixTextFiles(dir).lockFolder().release();
+        ::_exit(0);
+    });
+    ASSERT_EQ(0, dead.exitCode);
+    ASSERT_TRUE(fs::exists(lockFile));
+    EXPECT_NO_THROW(files.lockFolder());
+
+    ::chmod(dir.c_str(), 0555);
+    const keymap::testing::ChildOutcome readOnly = keymap::testing::inChild([&] {
+        keymap::testing::becomeNobody();
+        const auto first = PosixTextFiles(dir).lockFolder();
+        return errorOf([&] { PosixTextFiles(dir).lockFolder(); });
+    });
+    ASSERT_NE(keymap::testing::kCannotSwitchUser, readOnly.exitCode);
+    EXPECT_EQ(inUse + ". Only one window may keep the assignment of a folder: use that one",
+              readOnly.report);
 }
 
 TEST_F(PosixTextFilesTest, ShippedFilesThroughAStartByDefaultAndClose) {
@@ -194,7 +439,7 @@ TEST_F(PosixTextFilesTest, ShippedFilesThroughAStartByDefaultAndClose) {
     keymap::AssignmentFiles files(disk, boxes);
 
     files.LoadKeyNames();
-    EXPECT_EQ(32u, boxes.items[44].size());
+    EXPECT_EQ(32u, boxes.items.size());
     EXPECT_EQ(
         "Cannot open file \"" + (dir / "itemindex.itm").string() + "\". No such file or directory",
         errorOf([&] { files.LoadAssignment(); }));

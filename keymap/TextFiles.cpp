@@ -1,0 +1,35 @@
+#include "keymap/TextFiles.h"
+
+namespace dialdeck::keymap {
+
+namespace {
+
+std::string fileMessage(std::string_view what, const std::string& fullPath,
+                        std::string_view systemText) {
+    while (!systemText.empty() &&
+           std::string_view(" \t\r\n.").find(systemText.back()) != std::string_view::npos) {
+        systemText.remove_suffix(1);
+    }
+    std::string message(what);
+    message += " \"" + fullPath + "\". ";
+    message += systemText;
+    return message;
+}
+
+}  // namespace
+
+std::string cannotOpenMessage(const std::string& fullPath, std::string_view systemText) {
+    return fileMessage("Cannot open file", fullPath, systemText);
+}
+
+std::string cannotCreateMessage(const std::string& fullPath, std::string_view systemText) {
+    return fileMessage("Cannot create file", fullPath, systemText);
+}
+
+std::string folderInUseMessage(const std::string& folder, long pid) {
+    std::string message = "Dialdeck is already running in \"" + folder + "\"";
+    if (pid > 0) message += " (process " + std::to_string(pid) + ")";
+    return message + ". Only one window may keep the assignment of a folder: use that one";
+}
+
+}  // namespace dialdeck::keymap
