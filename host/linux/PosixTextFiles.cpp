@@ -20,6 +20,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -45,8 +46,18 @@ constexpr std::chrono::milliseconds kDeviceWriteLimit{5000};
 std::string currentDirectory() {
     std::vector<char> buffer(PATH_MAX);
     while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-        if (errno != ERANGE) return ".";
-        buffer.resize(buffer.size() * 2);
+        if (errno == ERANGE) {
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        // A folder removed while we work in it still has the name it had, for the messages.
+        const ssize_t n = ::readlink("/proc/self/cwd", buffer.data(), buffer.size());
+        if (n <= 0 || static_cast<std::size_t>(n) == buffer.size()) return ".";
+        std::string folder(buffer.data(), static_cast<std::size_t>(n));
+        constexpr std::string_view kDeleted = " (deleted)";
+        if (folder.size() > kDeleted.size() && folder.ends_with(kDeleted))
+            folder.resize(folder.size() - kDeleted.size());
+        return folder;
     }
     return buffer.data();
 }

@@ -90,6 +90,17 @@ TEST_F(PosixTextFilesTest, BareNamesFollowTheCurrentDirectory) {
     EXPECT_EQ("in a", readFile(dir / "a" / "itemindex.itm"));
 }
 
+// The working folder removed under the program: the messages still name where the file was.
+TEST_F(PosixTextFilesTest, AWorkingFolderRemovedIsNamedInTheMessages) {
+    fs::create_directory(dir / "gone");
+    fs::current_path(dir / "gone");
+    fs::remove(dir / "gone");
+    PosixTextFiles files;
+    EXPECT_EQ("Cannot create file \"" + (dir / "gone" / "itemindex.itm").string() +
+                  "\". No such file or directory",
+              errorOf([&] { files.writeWhole("itemindex.itm", "x"); }));
+}
+
 TEST_F(PosixTextFilesTest, WriteReplacesTheFileAndKeepsItsPermissions) {
     const fs::path target = dir / "itemindex.itm";
     writeFile(target, "old text that is longer than the new one");
