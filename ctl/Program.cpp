@@ -55,25 +55,21 @@ struct CommandLine {
     std::string timeoutText;
 
     CommandLine() {
-        app.get_formatter()->column_width(26);
+        // CLI11 does not wrap: the texts are kept to one line of about 90 columns.
+        app.get_formatter()->column_width(24);
         app.set_version_flag("--version", VersionText(), "print the version and exit");
-        app.set_help_flag("-h,--help", "print this text and exit");
+        app.set_help_flag("-h,--help", "print this text (or the command's) and exit");
         app.add_flag("--virtual", invocation.virtualBus,
-                     "run on a virtual phone instead of the USB bus: in modem mode for list and "
-                     "switch, in P2K mode for press; its log goes to standard error");
+                     "work a virtual phone instead of the USB bus (see below)");
         app.require_subcommand(1);
         app.fallthrough();  // --virtual after the command too
 
-        list =
-            app.add_subcommand("list",
-                               "the phones in P2K mode and the phones in modem mode, one a line: "
-                               "kind (p2k, modem), DevInst, path, description");
-        switchMode = app.add_subcommand("switch",
-                                        "send AT+Mode=8 to every phone in modem mode and wait "
-                                        "until it is back in P2K mode");
+        list = app.add_subcommand(
+            "list", "list the phones: kind (p2k or modem), DevInst, path, description");
+        switchMode = app.add_subcommand(
+            "switch", "switch each phone in modem mode to P2K mode (AT+Mode=8), wait for it");
         switchMode
-            ->add_option("--timeout", timeoutText,
-                         "how long to wait for the phone, 0 to 86400 (default 15)")
+            ->add_option("--timeout", timeoutText, "how long to wait, 0 to 86400 (default 15)")
             ->type_name("SECONDS")
             ->check(CLI::Validator(
                 [](const std::string& text) -> std::string {
@@ -81,19 +77,22 @@ struct CommandLine {
                     return "wants seconds from 0 to 86400, not '" + text + "'";  // escaped below
                 },
                 "", "seconds"));
-        press = app.add_subcommand(
-            "press", "press the phone's keys, one after another, on the first phone in P2K mode");
-        press->add_option("KEY", invocation.keys, "a phone key (see below)")->required();
+        press = app.add_subcommand("press",
+                                   "press phone keys one after another on the first phone in P2K "
+                                   "mode");
+        press->add_option("KEY", invocation.keys, "a key name (see below)")->required();
         press->footer(KeysText());
         help = app.add_subcommand("help", "print this text and exit");
 
-        app.footer(KeysText() +
-                   "\n"
-                   "Exit status: 0 done; 1 no phone found, the phone could not be opened, a key "
-                   "was not\n"
-                   "taken, the time ran out or the output could not be written; 2 unknown "
-                   "command,\n"
-                   "option or key.\n");
+        app.footer(
+            KeysText() +
+            "\n"
+            "With --virtual the phone starts in modem mode for list and switch, in P2K mode\n"
+            "for press, and its log goes to standard error.\n"
+            "\n"
+            "Exit status: 0 done; 1 no phone found, the phone could not be opened, a key\n"
+            "was not taken, the time ran out or the output could not be written; 2 unknown\n"
+            "command, option or key.\n");
     }
 
     std::variant<Invocation, InfoText, UsageError> parse(const std::vector<std::string>& args) {

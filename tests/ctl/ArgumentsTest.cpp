@@ -103,8 +103,8 @@ TEST(ArgumentsTest, HelpAndVersionAnswerWithText) {
         {{"-h"}, HelpText()},
         {{"help"}, HelpText()},
         {{"bogus", "--help"}, HelpText()},
-        {{"press", "--help"}, "press the phone's keys"},
-        {{"switch", "-h"}, "send AT+Mode=8"},
+        {{"press", "--help"}, "press phone keys"},
+        {{"switch", "-h"}, "switch each phone in modem mode"},
         {{"--version"}, VersionText() + "\n"},
     };
     for (const Case& c : cases) {

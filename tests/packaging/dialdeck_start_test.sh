@@ -94,6 +94,7 @@ if start 1 HOME="$root/home" DISPLAY=:99 -- "$root/linked"; then
     [ ! -e "$STARTED" ] || fail "dangling link: dialdeck was started"
     [ "$(readlink "$root/linked/itemindex.itm")" = "$root/unmounted/itemindex.itm" ] ||
         fail "dangling link: the link was changed"
+    [ "$(ls "$root/linked")" = itemindex.itm ] || fail "dangling link: files were copied beside it"
     grep -q "itemindex.itm is a link to $root/unmounted/itemindex.itm, which does not exist" \
         "$root/err" || fail "dangling link: no message on stderr"
     grep -q "which does not exist" "$NOTIFIED" 2>/dev/null || fail "dangling link: no notification"
