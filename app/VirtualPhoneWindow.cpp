@@ -89,9 +89,10 @@ void VirtualPhoneWindow::takeEvent(const sim::PhoneEvent& event) {
             if (event.key == kRedKey) {
                 typed_.clear();
             } else if (event.key <= 0x0B) {
-                typed_ += name;
+                // Only what the display shows is kept: a demo may run for days without Red.
+                typed_ = (typed_ + name).right(kDisplayWidth);
             }
-            display_->setText(typed_.right(kDisplayWidth));
+            display_->setText(typed_);
             lastKey_->setText(QStringLiteral("Last key: ") + name);
             break;
         }

@@ -9,7 +9,8 @@ class QLabel;
 namespace dialdeck::app {
 
 // The demo's stand-in for the phone's own screen: the phone's mode, what it shows as typed
-// (digits, star and hash; the red key clears it) and the last key it took, by name.
+// (digits, star and hash, as many as the display holds; the red key clears it) and the last
+// key it took, by name.
 class VirtualPhoneWindow : public QWidget {
     Q_OBJECT
 

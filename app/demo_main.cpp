@@ -40,6 +40,9 @@ int main(int argc, char* argv[]) {
     form1.setAuthorBox(&form2);
 
     app::VirtualPhoneWindow phoneWindow;
+    // The demo ends with its Dialdeck window, as dialdeck does: closing that window (and saving)
+    // quits, and the phone's window goes with it. Closing the phone's window alone quits nothing.
+    phoneWindow.setAttribute(Qt::WA_QuitOnClose, false);
     phone.setListener([&phoneWindow](const sim::PhoneEvent& event) {
         std::fputs((sim::FormatPhoneEvent(event) + '\n').c_str(), stdout);
         std::fflush(stdout);

@@ -14,10 +14,12 @@
 #include "host/linux/LinuxHost.h"
 #include "host/linux/PosixTextFiles.h"
 
+#ifdef DIALDECK_STARTUP_BENCH
 namespace {
 
-// For the start-up benchmark (bench/run.sh): with DIALDECK_EXIT_WHEN_SHOWN set, the window's
-// first paint prints the wall clock ("shown <ns since the epoch>") and ends the program.
+// Only in the start-up benchmark's build of this file (bench/): with DIALDECK_EXIT_WHEN_SHOWN
+// set, the window's first paint prints the wall clock ("shown <ns since the epoch>") and ends
+// the program at once, without saving. The shipped dialdeck has no such exit.
 class ExitWhenShown : public QObject {
   protected:
     bool eventFilter(QObject*, QEvent* event) override {
@@ -30,6 +32,7 @@ class ExitWhenShown : public QObject {
 };
 
 }  // namespace
+#endif
 
 int main(int argc, char* argv[]) {
     dialdeck::hostlinux::ignoreFileSizeSignal();
@@ -48,9 +51,11 @@ int main(int argc, char* argv[]) {
     dialdeck::app::TForm1 form1(files, host);
     dialdeck::app::TForm2 form2;
     form1.setAuthorBox(&form2);
+#ifdef DIALDECK_STARTUP_BENCH
     ExitWhenShown exitWhenShown;
     if (qEnvironmentVariableIsSet("DIALDECK_EXIT_WHEN_SHOWN"))
         form1.installEventFilter(&exitWhenShown);
+#endif
 
     form1.show();
     form1.activateWindow();  // a session without a window manager activates nothing itself

@@ -220,7 +220,7 @@ def main():
         times = {"minimal": [], "dialdeck": []}
         peaks = {"minimal": [], "dialdeck": []}
         programs = {"minimal": os.path.join(bench, "minimal_window"),
-                    "dialdeck": os.path.join(app, "dialdeck")}
+                    "dialdeck": os.path.join(bench, "dialdeck_startup")}
         try:
             for run in range(args.startup_runs + 1):
                 for name, binary in programs.items():

@@ -51,6 +51,43 @@ std::vector<usb::TUSBDevise> NewPhones(p2k::TMotoP2KMode& link,
 
 }  // namespace
 
+std::string Escaped(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+            case '\\':
+                escaped += "\\\\";
+                continue;
+            case '\n':
+                escaped += "\\n";
+                continue;
+            case '\t':
+                escaped += "\\t";
+                continue;
+            case '\r':
+                escaped += "\\r";
+                continue;
+            default:
+                break;
+        }
+        if (byte >= 0x20 && byte < 0x7F) {
+            escaped += c;
+        } else {
+            escaped += "\\x";
+            escaped += kHex[byte >> 4];
+            escaped += kHex[byte & 0x0F];
+        }
+    }
+    return escaped;
+}
+
+std::string Quoted(std::string_view text) {
+    return '\'' + Escaped(text) + '\'';
+}
+
 int ListPhones(usb::Host& host, Console console) {
     p2k::TMotoP2KMode phones(host);
     at::TMotoATMode modems(host);
@@ -64,7 +101,9 @@ int ListPhones(usb::Host& host, Console console) {
     }
     if (p2kCount == 0 && modemCount == 0) {
         Progress(console, "no phone found");
-    } else if (p2kCount == 0) {
+        return kExitFailure;
+    }
+    if (p2kCount == 0) {
         Progress(console, "no phone in P2K mode; 'dialdeckctl switch' switches the modem");
     }
     return kExitOk;
@@ -155,7 +194,8 @@ int PressKeys(usb::Host& host, const std::vector<std::string>& keyNames, Console
     for (const std::string& name : keyNames) {
         const auto key = FindPhoneKey(name);
         if (!key) {
-            Progress(console, "unknown key '" + name + "'; the keys are " + PhoneKeyNameSummary());
+            Progress(console,
+                     "unknown key " + Quoted(name) + "; the keys are " + PhoneKeyNameSummary());
             return kExitUsage;
         }
         keys.push_back(*key);
@@ -173,7 +213,7 @@ int PressKeys(usb::Host& host, const std::vector<std::string>& keyNames, Console
     }
     for (std::size_t i = 0; i < keys.size(); ++i) {
         if (!phone->PressKey(keys[i])) {
-            Progress(console, "the phone did not take key '" + keyNames[i] + "'");
+            Progress(console, "the phone did not take key " + Quoted(keyNames[i]));
             return kExitFailure;
         }
         console.out << "pressed " << keyNames[i] << '\n';

@@ -4,6 +4,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "usb/Host.h"
@@ -27,8 +28,14 @@ struct Console {
 // sleep on its clock until its next scheduled event.
 using WaitFunction = std::function<void(std::uint32_t ms)>;
 
+// Text from the command line or the system, made safe for a terminal: printable ASCII stays,
+// a backslash doubles, anything else becomes \xHH (\n, \t, \r for those).
+std::string Escaped(std::string_view text);
+// The same in single quotes: 'soft left', '\x1b[2J'.
+std::string Quoted(std::string_view text);
+
 // `list`: one line per phone in P2K mode and per modem, "p2k"/"modem", DevInst, path and
-// description, tab-separated. "no phone found" when there is none; never fails.
+// description, tab-separated. With none of either, says "no phone found" and fails.
 int ListPhones(usb::Host& host, Console console);
 
 // `switch`: sends "AT+Mode=8" to every listed modem that opens, then dispatches notices and

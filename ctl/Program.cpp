@@ -1,8 +1,12 @@
 #include "ctl/Program.h"
 
+#include <CLI/CLI.hpp>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <optional>
 
@@ -10,6 +14,10 @@
 #include "host/sim/Clocks.h"
 #include "host/sim/PhoneEvent.h"
 #include "host/sim/VirtualBus.h"
+
+#ifndef DIALDECK_VERSION
+#define DIALDECK_VERSION "unknown"
+#endif
 
 namespace dialdeck::ctl {
 
@@ -29,96 +37,117 @@ std::optional<std::uint32_t> ParseSeconds(std::string_view text) {
     return static_cast<std::uint32_t>(std::lround(seconds * 1000));
 }
 
-std::optional<Command> CommandNamed(std::string_view name) {
-    if (name == "list") return Command::List;
-    if (name == "switch") return Command::Switch;
-    if (name == "press") return Command::Press;
-    if (name == "help") return Command::Help;
-    return std::nullopt;
+std::string KeysText() {
+    return "Keys, in any case (centre and select also name center):\n  " + PhoneKeyNameSummary() +
+           "\n";
+}
+
+// The command line's shape. The parser writes what it reads into `invocation` and
+// `timeoutText`.
+struct CommandLine {
+    CLI::App app{"Works a Motorola P2K phone on the USB cable from the command line.",
+                 "dialdeckctl"};
+    CLI::App* list = nullptr;
+    CLI::App* switchMode = nullptr;
+    CLI::App* press = nullptr;
+    CLI::App* help = nullptr;
+    Invocation invocation;
+    std::string timeoutText;
+
+    CommandLine() {
+        // CLI11 does not wrap: the texts are kept to one line of about 90 columns.
+        app.get_formatter()->column_width(24);
+        app.set_version_flag("--version", VersionText(), "print the version and exit");
+        app.set_help_flag("-h,--help", "print this text (or the command's) and exit");
+        app.add_flag("--virtual", invocation.virtualBus,
+                     "work a virtual phone instead of the USB bus (see below)");
+        app.require_subcommand(1);
+        app.fallthrough();  // --virtual after the command too
+
+        list = app.add_subcommand(
+            "list", "list the phones: kind (p2k or modem), DevInst, path, description");
+        switchMode = app.add_subcommand(
+            "switch", "switch each phone in modem mode to P2K mode (AT+Mode=8), wait for it");
+        switchMode
+            ->add_option("--timeout", timeoutText, "how long to wait, 0 to 86400 (default 15)")
+            ->type_name("SECONDS")
+            ->check(CLI::Validator(
+                [](const std::string& text) -> std::string {
+                    if (ParseSeconds(text)) return {};
+                    return "wants seconds from 0 to 86400, not '" + text + "'";  // escaped below
+                },
+                "", "seconds"));
+        press = app.add_subcommand("press",
+                                   "press phone keys one after another on the first phone in P2K "
+                                   "mode");
+        press->add_option("KEY", invocation.keys, "a key name (see below)")->required();
+        press->footer(KeysText());
+        help = app.add_subcommand("help", "print this text and exit");
+
+        app.footer(
+            KeysText() +
+            "\n"
+            "With --virtual the phone starts in modem mode for list and switch, in P2K mode\n"
+            "for press, and its log goes to standard error.\n"
+            "\n"
+            "Exit status: 0 done; 1 no phone found, the phone could not be opened, a key\n"
+            "was not taken, the time ran out or the output could not be written; 2 unknown\n"
+            "command, option or key.\n");
+    }
+
+    std::variant<Invocation, InfoText, UsageError> parse(const std::vector<std::string>& args) {
+        std::vector<std::string> reversed(args.rbegin(), args.rend());
+        try {
+            app.parse(reversed);
+        } catch (const CLI::CallForHelp&) {
+            return InfoText{app.help()};  // the command's own help after a command
+        } catch (const CLI::CallForVersion& version) {
+            return InfoText{std::string(version.what()) + '\n'};
+        } catch (const CLI::ParseError& error) {
+            // CLI11 calls an unknown command a missing one, or an unexpected argument.
+            const std::vector<std::string> rest = app.remaining();
+            if (app.get_subcommands().empty() && !rest.empty() && !rest.front().starts_with('-'))
+                return UsageError{"unknown command " + Quoted(rest.front())};
+            return UsageError{Escaped(error.what())};
+        }
+        if (help->parsed()) return InfoText{HelpText()};
+        if (list->parsed()) invocation.command = Command::List;
+        if (press->parsed()) invocation.command = Command::Press;
+        if (switchMode->parsed()) {
+            invocation.command = Command::Switch;
+            if (!timeoutText.empty()) invocation.timeoutMs = *ParseSeconds(timeoutText);
+        }
+        return invocation;
+    }
+};
+
+// A standard output that could not take everything turns a success into a failure. The reason
+// is known only when this last flush is what failed.
+int Finished(int status, Console console) {
+    const bool goodBefore = static_cast<bool>(console.out);
+    errno = 0;
+    console.out.flush();
+    if (console.out) return status;
+    const int error = goodBefore ? errno : 0;
+    console.err << "dialdeckctl: cannot write to standard output";
+    if (error != 0) console.err << ": " << std::strerror(error);
+    console.err << '\n';
+    return status == kExitOk ? kExitFailure : status;
 }
 
 }  // namespace
 
-std::variant<Invocation, UsageError> ParseArguments(const std::vector<std::string>& args) {
-    Invocation invocation;
-    bool help = false;
-    std::optional<std::string> command;
-    std::optional<std::string> timeoutText;
-    std::vector<std::string> operands;
-
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--virtual") {
-            invocation.virtualBus = true;
-        } else if (arg == "--help" || arg == "-h") {
-            help = true;
-        } else if (arg == "--timeout") {
-            if (i + 1 == args.size()) return UsageError{"--timeout needs a number of seconds"};
-            timeoutText = args[++i];
-        } else if (arg.starts_with("--timeout=")) {
-            timeoutText = arg.substr(std::string_view("--timeout=").size());
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return UsageError{"unknown option '" + arg + "'"};
-        } else if (!command) {
-            command = arg;
-        } else {
-            operands.push_back(arg);
-        }
-    }
-
-    if (help) return invocation;  // Command::Help, whatever else was given
-    if (!command) return UsageError{"no command given"};
-    const auto named = CommandNamed(*command);
-    if (!named) return UsageError{"unknown command '" + *command + "'"};
-    invocation.command = *named;
-
-    if (timeoutText) {
-        if (invocation.command != Command::Switch) {
-            return UsageError{"--timeout goes with switch only"};
-        }
-        const auto ms = ParseSeconds(*timeoutText);
-        if (!ms)
-            return UsageError{"--timeout wants seconds from 0 to 86400, not '" + *timeoutText +
-                              "'"};
-        invocation.timeoutMs = *ms;
-    }
-    if (invocation.command == Command::Press) {
-        if (operands.empty()) return UsageError{"press needs at least one key name"};
-        invocation.keys = std::move(operands);
-    } else if (!operands.empty()) {
-        return UsageError{"unexpected argument '" + operands.front() + "'"};
-    }
-    return invocation;
+std::variant<Invocation, InfoText, UsageError> ParseArguments(
+    const std::vector<std::string>& args) {
+    return CommandLine().parse(args);
 }
 
 std::string HelpText() {
-    return "Usage: dialdeckctl [--virtual] COMMAND [ARGUMENTS]\n"
-           "\n"
-           "Works a Motorola P2K phone on the USB cable from the command line.\n"
-           "\n"
-           "Commands:\n"
-           "  list                      the phones in P2K mode and the phones in modem mode:\n"
-           "                            kind (p2k, modem), DevInst, path, description\n"
-           "  switch [--timeout SECONDS]\n"
-           "                            send AT+Mode=8 to every phone in modem mode and wait\n"
-           "                            (15 s unless told) until it is back in P2K mode\n"
-           "  press KEY...              press the phone's keys, one after another, on the\n"
-           "                            first phone in P2K mode\n"
-           "  help                      this text\n"
-           "\n"
-           "Keys, in any case (centre and select also name center):\n"
-           "  " +
-           PhoneKeyNameSummary() +
-           "\n"
-           "\n"
-           "Options:\n"
-           "  --virtual                 run on a virtual phone instead of the USB bus: in modem\n"
-           "                            mode for list and switch, in P2K mode for press; its\n"
-           "                            log goes to standard error\n"
-           "  --help, -h                this text\n"
-           "\n"
-           "Exit status: 0 done; 1 no phone, the phone could not be opened, a key was not\n"
-           "taken or the time ran out; 2 unknown command, option or key.\n";
+    return CommandLine().app.help();
+}
+
+std::string VersionText() {
+    return "dialdeckctl " DIALDECK_VERSION;
 }
 
 int RunOnHost(const Invocation& invocation, usb::Host& host, const WaitFunction& wait,
@@ -160,21 +189,23 @@ int Main(const std::vector<std::string>& args, Console console, const SystemRunn
                     << "Try 'dialdeckctl --help'.\n";
         return kExitUsage;
     }
-    const Invocation& invocation = std::get<Invocation>(parsed);
-    if (invocation.command == Command::Help) {
-        console.out << HelpText();
-        return kExitOk;
+    if (const auto* info = std::get_if<InfoText>(&parsed)) {
+        console.out << info->text;
+        return Finished(kExitOk, console);
     }
+    const Invocation& invocation = std::get<Invocation>(parsed);
+    int status = kExitFailure;
     try {
         if (invocation.virtualBus) {
             sim::SteadyClock clock;
-            return RunVirtual(invocation, clock, console);
+            status = RunVirtual(invocation, clock, console);
+        } else {
+            status = runOnSystem(invocation, console);
         }
-        return runOnSystem(invocation, console);
     } catch (const std::exception& error) {
-        console.err << "dialdeckctl: " << error.what() << '\n';
-        return kExitFailure;
+        console.err << "dialdeckctl: " << Escaped(error.what()) << '\n';
     }
+    return Finished(status, console);
 }
 
 }  // namespace dialdeck::ctl

@@ -21,14 +21,21 @@ struct Invocation {
     std::vector<std::string> keys;  // press: the key names, as given
 };
 
-struct UsageError {
-    std::string message;
+// --help or --version: a text for standard output, and nothing else to do.
+struct InfoText {
+    std::string text;
 };
 
-// The arguments after the program's name. Options may stand before or after the command.
-std::variant<Invocation, UsageError> ParseArguments(const std::vector<std::string>& args);
+struct UsageError {
+    std::string message;  // control bytes and other odd bytes already escaped
+};
+
+// The arguments after the program's name. --virtual may stand before or after the command;
+// a command's own options and operands follow it.
+std::variant<Invocation, InfoText, UsageError> ParseArguments(const std::vector<std::string>& args);
 
 std::string HelpText();
+std::string VersionText();
 
 // Runs a command on a host; `wait` blocks until notices may be waiting (see WaitFunction).
 int RunOnHost(const Invocation& invocation, usb::Host& host, const WaitFunction& wait,
@@ -38,9 +45,10 @@ int RunOnHost(const Invocation& invocation, usb::Host& host, const WaitFunction&
 // mode for list and switch, in P2K mode for press. The phone's log goes to err.
 int RunVirtual(const Invocation& invocation, usb::Clock& clock, Console console);
 
-// The whole program: parses, answers --help and usage errors, runs --virtual on the real
-// clock, and hands anything else to runOnSystem (which makes the system's host). Errors
-// thrown on the way end the run with a message and kExitFailure.
+// The whole program: parses, answers --help, --version and usage errors, runs --virtual on
+// the real clock, and hands anything else to runOnSystem (which makes the system's host).
+// Errors thrown on the way end the run with a message and kExitFailure, and so does a
+// standard output that cannot be written.
 using SystemRunner = std::function<int(const Invocation&, Console)>;
 int Main(const std::vector<std::string>& args, Console console, const SystemRunner& runOnSystem);
 

@@ -10,6 +10,9 @@
 int main(int argc, char* argv[]) {
     using namespace dialdeck;
     const std::vector<std::string> args(argv + 1, argv + argc);
+    // Progress on standard error need not flush the results first: a results file that cannot
+    // be written then fails at the end, where the reason is still known.
+    std::cerr.tie(nullptr);
     return ctl::Main(
         args, {std::cout, std::cerr}, [](const ctl::Invocation& invocation, ctl::Console console) {
             hostlinux::LinuxHost host;

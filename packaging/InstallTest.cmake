@@ -52,6 +52,16 @@ if(desktop)
     endif()
 endif()
 
+# Benchmark hooks stay out of what users run.
+foreach(program dialdeck dialdeck-demo)
+    if(EXISTS ${PREFIX}/${BINDIR}/${program})
+        file(STRINGS ${PREFIX}/${BINDIR}/${program} hook REGEX "DIALDECK_EXIT_WHEN_SHOWN")
+        if(hook)
+            string(APPEND failures "${program} carries the start-up benchmark's exit hook\n")
+        endif()
+    endif()
+endforeach()
+
 execute_process(COMMAND ${PREFIX}/${BINDIR}/dialdeckctl --help RESULT_VARIABLE status
                 OUTPUT_VARIABLE help ERROR_VARIABLE error)
 if(NOT status EQUAL 0 OR NOT help MATCHES "Usage: dialdeckctl")

@@ -43,8 +43,17 @@ if(DIALDECK_BUILD_TESTS)
 endif()
 
 # --- Debian package
-set(DIALDECK_PACKAGE_CONTACT "Dialdeck maintainers <maintainers@users.noreply.c-seed-5b986ea9.example>"
-    CACHE STRING "Maintainer of the Debian package")
+# The Maintainer field names whoever builds the package, as Debian's own tools do: DEBFULLNAME
+# and DEBEMAIL, or DIALDECK_PACKAGE_CONTACT. A local build without them names no address.
+set(dialdeck_default_contact "Dialdeck (local build)")
+if(NOT "$ENV{DEBEMAIL}" STREQUAL "")
+    set(dialdeck_default_contact "$ENV{DEBEMAIL}")  # it may hold "Name <address>" itself
+    if(NOT "$ENV{DEBFULLNAME}" STREQUAL "" AND NOT "$ENV{DEBEMAIL}" MATCHES "<")
+        set(dialdeck_default_contact "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
+    endif()
+endif()
+set(DIALDECK_PACKAGE_CONTACT "${dialdeck_default_contact}"
+    CACHE STRING "Maintainer of the Debian package: Name <address>")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME dialdeck)
 set(CPACK_PACKAGE_VENDOR Dialdeck)

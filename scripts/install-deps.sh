@@ -6,7 +6,7 @@ packages=(
     build-essential cmake ninja-build pkg-config git
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libusb-1.0-0-dev libudev-dev umockdev libumockdev-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
     xvfb xdotool x11-apps x11-utils imagemagick
     fonts-dejavu-core
     clang libclang-rt-14-dev

@@ -111,7 +111,9 @@ class Host {
     virtual std::optional<CommTimeouts> getCommTimeouts(DeviceHandle handle) = 0;
     virtual bool setCommTimeouts(DeviceHandle handle, const CommTimeouts& timeouts) = 0;
     // A synchronous write, bounded by the write time-out, and by a fixed bound when that is 0.
-    // A write that does not complete within its bound fails with 0 written.
+    // As WriteFile on a comm port: a write that runs out of time after some bytes ends early
+    // and succeeds with the count written; one that wrote nothing by then fails with 0, as
+    // does a port that fails (its count says what went out before).
     virtual WriteResult writeFile(DeviceHandle handle, std::span<const std::uint8_t> bytes) = 0;
 
     // --- time

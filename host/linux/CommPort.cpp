@@ -123,7 +123,10 @@ usb::WriteResult CommPort::write(std::span<const std::uint8_t> bytes) {
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return result;
         // The port's buffer is full: wait for room until the deadline.
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) return result;
+        if (left.count() <= 0) {
+            result.ok = result.written > 0;  // a short write, as a comm time-out ends one
+            return result;
+        }
         pollfd waiting{fd_.get(), POLLOUT, 0};
         const int ready =
             ::poll(&waiting, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 1 << 30)));

@@ -32,8 +32,9 @@ class CommPort {
     std::optional<usb::CommTimeouts> timeouts() const;
     bool setTimeouts(const usb::CommTimeouts& timeouts);
     // Writes everything within the write time-out (WriteTotalTimeoutMultiplier per byte plus
-    // WriteTotalTimeoutConstant). ok is false when the time ran out or the port failed;
-    // written counts the bytes the port took in any case.
+    // WriteTotalTimeoutConstant). When the time runs out the write ends early: ok when the
+    // port took some of the bytes. ok is false when the port failed; written counts the bytes
+    // the port took in any case.
     usb::WriteResult write(std::span<const std::uint8_t> bytes);
 
   private:

@@ -34,6 +34,7 @@ enum class Fault {
     CloseFails,
     // Spent by the comm-port calls of the phone in modem mode.
     WriteNeverCompletes,  // the write stalls until the host's bound; nothing is written
+    WriteEndsEarly,       // the port takes setShortWriteBytes() bytes, then stalls until the bound
     SetTimeoutsFails,
     GetTimeoutsFails,
     IgnoresTimeouts,  // setting the time-outs answers success but the port keeps its old ones
@@ -51,6 +52,9 @@ enum class RequestKind {
 };
 
 inline constexpr int kForever = -1;
+
+// How many entries each record of a phone keeps by default (see VirtualPhone::setRecordWindow).
+inline constexpr std::size_t kDefaultRecordWindow = 1000;
 
 // Registry property bytes by SPDRP code (see usb/PropertyBytes.h for the encodings).
 using PropertyMap = std::map<std::uint32_t, std::vector<std::uint8_t>>;
@@ -108,11 +112,16 @@ class VirtualPhone {
     void inject(Fault fault, int times = 1) { injectOn(RequestKind::Any, fault, times); }
     void injectOn(RequestKind on, Fault fault, int times = 1);
     void setLateReplyMs(std::uint32_t ms) { lateReplyMs_ = ms; }
+    void setShortWriteBytes(std::size_t bytes) { shortWriteBytes_ = bytes; }
     // The phone is pulled when the k-th control request from now reaches it (1: the next).
     void vanishAtRequest(int k) { vanishCountdown_ = k; }
     void clearFaults();
 
     // --- observers
+    // The records below (keys, AT lines, requests, bytes written) each keep at least their
+    // last `entries` entries and never twice as many, so that a phone that runs for days does
+    // not grow; nothing keeps every entry. The listener hears every event in any case.
+    void setRecordWindow(std::optional<std::size_t> entries) { recordWindow_ = entries; }
     void setListener(PhoneListener listener) { listener_ = std::move(listener); }
     const std::vector<std::uint8_t>& keys() const { return keys_; }
     const std::vector<std::string>& atLines() const { return atLines_; }
@@ -141,6 +150,8 @@ class VirtualPhone {
     void leave();
     bool spend(Fault fault, RequestKind kind = RequestKind::Any);
     bool isReady(const Reply& reply) const;
+    template <typename Record>
+    void trim(Record& record) const;
 
     usb::ControlResult handleRequest(std::span<const std::uint8_t> input,
                                      std::span<std::uint8_t> output, std::uint32_t waitLimitMs);
@@ -149,6 +160,7 @@ class VirtualPhone {
     std::uint32_t answerFetch(std::uint16_t count, std::span<std::uint8_t> output,
                               std::uint16_t length);
     usb::WriteResult takeWrite(std::span<const std::uint8_t> bytes, usb::CommTimeouts port);
+    void takeBytes(std::span<const std::uint8_t> bytes);
     void takeAtLine(const std::string& line);
 
     VirtualBus& bus_;
@@ -164,9 +176,11 @@ class VirtualPhone {
 
     std::map<Fault, Charge> faults_;
     std::uint32_t lateReplyMs_ = 0;
+    std::size_t shortWriteBytes_ = 1;
     int vanishCountdown_ = 0;
 
     PhoneListener listener_;
+    std::optional<std::size_t> recordWindow_ = kDefaultRecordWindow;
     std::vector<std::uint8_t> keys_;
     std::vector<std::string> atLines_;
     std::vector<std::vector<std::uint8_t>> requests_;

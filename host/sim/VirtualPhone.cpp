@@ -218,6 +218,14 @@ void VirtualPhone::clearRecords() {
     written_.clear();
 }
 
+template <typename Record>
+void VirtualPhone::trim(Record& record) const {
+    // Dropping the older half at once keeps the cost per entry constant.
+    if (!recordWindow_ || record.size() - std::min(record.size(), *recordWindow_) < *recordWindow_)
+        return;
+    record.erase(record.begin(), record.end() - static_cast<std::ptrdiff_t>(*recordWindow_));
+}
+
 void VirtualPhone::report(PhoneEvent event) {
     if (listener_) listener_(event);
 }
@@ -241,10 +249,11 @@ bool VirtualPhone::isReady(const Reply& reply) const {
 usb::ControlResult VirtualPhone::handleRequest(std::span<const std::uint8_t> input,
                                                std::span<std::uint8_t> output,
                                                std::uint32_t waitLimitMs) {
-    requests_.emplace_back(input.begin(), input.end());
     PhoneEvent event;
     event.kind = PhoneEvent::Kind::Request;
-    event.bytes = requests_.back();
+    event.bytes.assign(input.begin(), input.end());
+    requests_.push_back(event.bytes);
+    trim(requests_);
     report(std::move(event));
 
     if (vanishCountdown_ > 0 && --vanishCountdown_ == 0) {
@@ -288,6 +297,7 @@ void VirtualPhone::takeCommand(std::span<const std::uint8_t> input) {
 
     if (reply.command == kKeyPressCommand && stated == 1 && data.size() == 1) {
         keys_.push_back(data[0]);
+        trim(keys_);
         PhoneEvent event;
         event.kind = PhoneEvent::Kind::Key;
         event.key = data[0];
@@ -355,17 +365,32 @@ std::uint32_t VirtualPhone::answerFetch(std::uint16_t count, std::span<std::uint
 
 usb::WriteResult VirtualPhone::takeWrite(std::span<const std::uint8_t> bytes,
                                          usb::CommTimeouts port) {
-    if (spend(Fault::WriteNeverCompletes)) {
-        // The write stalls until the port's write time-out, or the host's own bound when
-        // the port has none.
+    // A stalled write lasts until the port's write time-out, or the host's own bound when the
+    // port has none; it ends with what the port took by then.
+    const auto stall = [&] {
         std::uint32_t limit =
             port.writeTotalTimeoutMultiplier * static_cast<std::uint32_t>(bytes.size()) +
             port.writeTotalTimeoutConstant;
         if (limit == 0) limit = bus_.writeBoundMs_;
         bus_.clock_.sleep(limit);
+    };
+    if (spend(Fault::WriteNeverCompletes)) {
+        stall();
         return {false, 0};
     }
+    if (spend(Fault::WriteEndsEarly)) {
+        const auto taken = bytes.first(std::min(shortWriteBytes_, bytes.size()));
+        takeBytes(taken);
+        stall();
+        return {!taken.empty(), static_cast<std::uint32_t>(taken.size())};
+    }
+    takeBytes(bytes);
+    return {true, static_cast<std::uint32_t>(bytes.size())};
+}
+
+void VirtualPhone::takeBytes(std::span<const std::uint8_t> bytes) {
     written_.insert(written_.end(), bytes.begin(), bytes.end());
+    trim(written_);
     partialLine_.append(bytes.begin(), bytes.end());
     std::size_t end;
     while (mode_ == PhoneMode::Modem && (end = partialLine_.find("\r\n")) != std::string::npos) {
@@ -373,11 +398,11 @@ usb::WriteResult VirtualPhone::takeWrite(std::span<const std::uint8_t> bytes,
         partialLine_.erase(0, end + 2);
         takeAtLine(line);
     }
-    return {true, static_cast<std::uint32_t>(bytes.size())};
 }
 
 void VirtualPhone::takeAtLine(const std::string& line) {
     atLines_.push_back(line);
+    trim(atLines_);
     PhoneEvent event;
     event.kind = PhoneEvent::Kind::At;
     event.text = line;

@@ -81,12 +81,21 @@ TEST_F(KeypadTest, EachClickSendsItsButtonsKeyIndex) {
     for (int unused : {13, 18, 19, 20}) EXPECT_EQ(sent.count(unused), 0u) << unused;
 }
 
-TEST_F(KeypadTest, WithNoPhoneAClickDoesNothing) {
+// No phone, or a phone listed at start but not opened yet (it opens at the next arrival): a
+// click neither opens it nor sends it anything.
+TEST_F(KeypadTest, WithNoOpenPhoneAClickDoesNothing) {
+    makeFormWithoutPhone().speedButton(18)->click();  // no item 0 to press
+    form.reset();
+
+    sim::VirtualPhone& early = bus.plugPhone(sim::PhoneMode::P2K);
+    bus.dispatchNotices();  // before the window: nobody hears it
     TForm1& form = makeFormWithoutPhone();
+    ASSERT_EQ(form.MotoP2KMode1->DeviseList().Count(), 1);
     form.speedButton(18)->click();
-    form.clickAction(0);
-    EXPECT_EQ(bus.controlRequests(), 0);
-    EXPECT_TRUE(errors.empty());
+    form.clickAction(5);
+    EXPECT_TRUE(early.requests().empty());
+    EXPECT_EQ(bus.opens(), 0);
+    EXPECT_FALSE(form.MotoP2KMode1->DeviseList().GetItem(0)->IsOpen());
 }
 
 TEST_F(KeypadTest, WithTwoPhonesOnlyTheFirstGetsTheClick) {

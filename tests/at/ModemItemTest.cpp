@@ -62,25 +62,29 @@ TEST_F(ModemItemTest, TimeOutWriterReportsEveryOutcome) {
     struct Case {
         const char* name;
         std::vector<Fault> faults;
+        std::uint32_t portHolds;  // set on the port behind the item's back; the item holds 0
         std::uint32_t value;
         std::vector<Report> expected;
         std::uint32_t timeOutAfter;
     };
     const std::vector<Case> cases = {
-        {"confirmed", {}, 250, {info("Phone Set TimeOut")}, 250},
-        {"already equal", {}, 0, {}, 0},
-        {"set refused", {Fault::SetTimeoutsFails}, 250, {error("Phone Set TimeOut Failed")}, 0},
+        {"confirmed", {}, 0, 250, {info("Phone Set TimeOut")}, 250},
+        {"already equal", {}, 0, 0, {}, 0},
+        {"set refused", {Fault::SetTimeoutsFails}, 0, 250, {error("Phone Set TimeOut Failed")}, 0},
+        // The item then holds what the port reads back: neither its old value nor the new one.
         {"port keeps its own",
          {Fault::IgnoresTimeouts},
+         40,
          250,
          {error("Phone Set TimeOut Failed")},
-         0},
+         40},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         sim::VirtualPhone& p = bus.plugPhone(PhoneMode::Modem);
         TMotoATModemItem i{bus, modemRecord(p)};
         ASSERT_TRUE(i.Open());  // port now at 0
+        ASSERT_TRUE(bus.setCommTimeouts(i.Handle(), {0, 0, c.portHolds, 0, c.portHolds}));
         i.SetOnDebugEvent(recorder());
         reports.clear();
         for (Fault f : c.faults) p.inject(f);
@@ -196,6 +200,34 @@ TEST_F(ModemItemTest, AWriteTheDeviceNeverCompletesEndsWithinTheBound) {
     EXPECT_LE(clock.tickCount() - before, bus.writeBoundMs());
     EXPECT_EQ(reports, (std::vector<Report>{error("Phone Write Data Failed", true),
                                             error("Phone Send Command Failed")}));
+}
+
+TEST_F(ModemItemTest, AWriteThatEndsEarlyAnswersItsCountAndTheCommandCountsAsSent) {
+    ASSERT_TRUE(item.Open());
+    const std::string line = "AT+Mode=8\r\n";
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(line.data());
+    phone.setShortWriteBytes(4);
+    // The stall ends at the port's write time-out, or at the host's bound when it has none.
+    for (const std::uint32_t timeOut : {0u, 250u}) {
+        SCOPED_TRACE(timeOut);
+        item.SetTimeOut(timeOut);
+        phone.clearRecords();
+        reports.clear();
+        phone.inject(Fault::WriteEndsEarly);
+        const std::uint32_t before = clock.tickCount();
+
+        EXPECT_EQ(item.Write(bytes, static_cast<std::int32_t>(line.size())), 4u);
+
+        EXPECT_EQ(clock.tickCount() - before, timeOut != 0 ? timeOut : bus.writeBoundMs());
+        EXPECT_EQ(reports, (std::vector<Report>{info("Phone Write Data", true)}));
+        EXPECT_EQ(std::string(phone.written().begin(), phone.written().end()), "AT+M");
+    }
+
+    reports.clear();
+    phone.inject(Fault::WriteEndsEarly);
+    EXPECT_TRUE(item.SendCommand("AT+Mode=8"));
+    EXPECT_EQ(reports,
+              (std::vector<Report>{info("Phone Write Data", true), info("Phone Send Command")}));
 }
 
 TEST_F(ModemItemTest, DestroyingAnOpenItemClosesItsPort) {

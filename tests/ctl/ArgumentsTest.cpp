@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,7 @@ TEST(KeyNamesTest, NamesAndTheirKeyIndices) {
     }
 }
 
-TEST(ArgumentsTest, CommandsAndOptionsInAnyOrder) {
+TEST(ArgumentsTest, CommandsTheirOperandsAndVirtualOnEitherSide) {
     struct Case {
         std::vector<std::string> args;
         Command command;
@@ -67,16 +68,19 @@ TEST(ArgumentsTest, CommandsAndOptionsInAnyOrder) {
         {{"--virtual", "list"}, Command::List, true, kDefaultSwitchTimeoutMs, {}},
         {{"switch", "--virtual"}, Command::Switch, true, kDefaultSwitchTimeoutMs, {}},
         {{"switch", "--timeout", "2.5"}, Command::Switch, false, 2500, {}},
-        {{"--timeout=0", "switch"}, Command::Switch, false, 0, {}},
+        {{"switch", "--timeout=0"}, Command::Switch, false, 0, {}},
+        {{"switch", "--timeout", "86400"}, Command::Switch, false, 86400000, {}},
         {{"press", "1", "#", "--virtual", "*"},
          Command::Press,
          true,
          kDefaultSwitchTimeoutMs,
          {"1", "#", "*"}},
         {{"press", "-"}, Command::Press, false, kDefaultSwitchTimeoutMs, {"-"}},
-        {{"help"}, Command::Help, false, kDefaultSwitchTimeoutMs, {}},
-        {{"bogus", "--help"}, Command::Help, false, kDefaultSwitchTimeoutMs, {}},
-        {{"-h"}, Command::Help, false, kDefaultSwitchTimeoutMs, {}},
+        {{"press", "--", "--virtual"},
+         Command::Press,
+         false,
+         kDefaultSwitchTimeoutMs,
+         {"--virtual"}},
     };
     for (const Case& c : cases) {
         const auto parsed = ParseArguments(c.args);
@@ -89,25 +93,51 @@ TEST(ArgumentsTest, CommandsAndOptionsInAnyOrder) {
     }
 }
 
+TEST(ArgumentsTest, HelpAndVersionAnswerWithText) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string startsWith;
+    };
+    const Case cases[] = {
+        {{"--help"}, HelpText()},
+        {{"-h"}, HelpText()},
+        {{"help"}, HelpText()},
+        {{"bogus", "--help"}, HelpText()},
+        {{"press", "--help"}, "press phone keys"},
+        {{"switch", "-h"}, "switch each phone in modem mode"},
+        {{"--version"}, VersionText() + "\n"},
+    };
+    for (const Case& c : cases) {
+        const auto parsed = ParseArguments(c.args);
+        const auto* info = std::get_if<InfoText>(&parsed);
+        ASSERT_NE(info, nullptr) << ::testing::PrintToString(c.args);
+        EXPECT_TRUE(info->text.starts_with(c.startsWith)) << info->text;
+    }
+    EXPECT_TRUE(VersionText().starts_with("dialdeckctl "));
+    EXPECT_NE(HelpText().find("Usage: dialdeckctl"), std::string::npos);
+}
+
 TEST(ArgumentsTest, UsageErrors) {
     struct Case {
         std::vector<std::string> args;
         std::string message;
     };
     const Case cases[] = {
-        {{}, "no command given"},
-        {{"--virtual"}, "no command given"},
+        {{}, "A subcommand is required"},
+        {{"--virtual"}, "A subcommand is required"},
         {{"lst"}, "unknown command 'lst'"},
-        {{"list", "--verbose"}, "unknown option '--verbose'"},
-        {{"list", "now"}, "unexpected argument 'now'"},
-        {{"press"}, "press needs at least one key name"},
-        {{"press", "--timeout", "3", "1"}, "--timeout goes with switch only"},
-        {{"switch", "--timeout"}, "--timeout needs a number of seconds"},
-        {{"switch", "--timeout", "soon"}, "--timeout wants seconds from 0 to 86400, not 'soon'"},
-        {{"switch", "--timeout", "-1"}, "--timeout wants seconds from 0 to 86400, not '-1'"},
-        {{"switch", "--timeout=1e9"}, "--timeout wants seconds from 0 to 86400, not '1e9'"},
-        {{"switch", "--timeout=nan"}, "--timeout wants seconds from 0 to 86400, not 'nan'"},
-        {{"switch", "--timeout="}, "--timeout wants seconds from 0 to 86400, not ''"},
+        {{"--virtual", "l\x1b[2Jst"}, "unknown command 'l\\x1b[2Jst'"},
+        {{"list", "--verbose"}, "The following argument was not expected: --verbose"},
+        {{"list", "now"}, "The following argument was not expected: now"},
+        {{"list", "n\x07w"}, "The following argument was not expected: n\\x07w"},
+        {{"press"}, "KEY is required"},
+        {{"press", "--timeout", "3", "1"}, "The following argument was not expected: --timeout"},
+        {{"--timeout=3", "switch"}, "The following argument was not expected: --timeout=3"},
+        {{"switch", "--timeout"}, "--timeout: 1 required SECONDS missing"},
+        {{"switch", "--timeout", "soon"}, "--timeout: wants seconds from 0 to 86400, not 'soon'"},
+        {{"switch", "--timeout=-1"}, "--timeout: wants seconds from 0 to 86400, not '-1'"},
+        {{"switch", "--timeout=1e9"}, "--timeout: wants seconds from 0 to 86400, not '1e9'"},
+        {{"switch", "--timeout=nan"}, "--timeout: wants seconds from 0 to 86400, not 'nan'"},
     };
     for (const Case& c : cases) {
         const auto parsed = ParseArguments(c.args);
@@ -133,15 +163,19 @@ class MainTest : public ::testing::Test {
     bool throws = false;
 };
 
-TEST_F(MainTest, UsageErrorsAndHelpNeverReachTheSystem) {
+TEST_F(MainTest, UsageErrorsHelpAndVersionNeverReachTheSystem) {
     EXPECT_EQ(run({"frob"}), kExitUsage);
     EXPECT_EQ(err.str(), "dialdeckctl: unknown command 'frob'\nTry 'dialdeckctl --help'.\n");
     EXPECT_EQ(out.str(), "");
 
     err.str("");
-    EXPECT_EQ(run({"list", "--help"}), kExitOk);
+    EXPECT_EQ(run({"--help"}), kExitOk);
     EXPECT_EQ(out.str(), HelpText());
     EXPECT_EQ(err.str(), "");
+
+    out.str("");
+    EXPECT_EQ(run({"--version"}), kExitOk);
+    EXPECT_EQ(out.str(), VersionText() + "\n");
     EXPECT_TRUE(ran.empty());
 }
 
@@ -159,6 +193,40 @@ TEST_F(MainTest, AnErrorOnTheWayEndsTheRunWithItsMessage) {
     throws = true;
     EXPECT_EQ(run({"list"}), kExitFailure);
     EXPECT_EQ(err.str(), "dialdeckctl: udev is not there\n");
+}
+
+// A standard output that takes nothing (a full disk, a closed pipe): what went well fails, with
+// a message on standard error; what failed keeps its own status.
+TEST(MainOutputTest, AnOutputThatCannotBeWrittenFailsTheRun) {
+    struct Full : std::streambuf {
+        int overflow(int) override { return traits_type::eof(); }
+    };
+    struct Case {
+        std::vector<std::string> args;
+        int runStatus;
+        int status;
+    };
+    const Case cases[] = {
+        {{"list"}, kExitOk, kExitFailure},        {{"--help"}, kExitOk, kExitFailure},
+        {{"--version"}, kExitOk, kExitFailure},   {{"--virtual", "list"}, kExitOk, kExitFailure},
+        {{"switch"}, kExitFailure, kExitFailure}, {{"frob"}, kExitUsage, kExitUsage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        Full full;
+        std::ostream out(&full);
+        std::ostringstream err;
+        const int status = Main(c.args, {out, err}, [&](const Invocation&, Console console) {
+            console.out << "p2k\t1\tusb:001:005:8\tMotorola Test Command Interface\n";
+            return c.runStatus;
+        });
+        EXPECT_EQ(status, c.status);
+        if (c.status != kExitUsage) {
+            EXPECT_NE(err.str().find("dialdeckctl: cannot write to standard output"),
+                      std::string::npos)
+                << err.str();
+        }
+    }
 }
 
 }  // namespace

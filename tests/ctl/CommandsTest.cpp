@@ -59,9 +59,9 @@ class CommandsTest : public ::testing::Test {
     std::vector<std::uint32_t> waits;
 };
 
-TEST_F(CommandsTest, ListWithNoPhoneSaysSoAndSucceeds) {
+TEST_F(CommandsTest, ListWithNoPhoneSaysSoAndFails) {
     bus.plugMouse();
-    EXPECT_EQ(ListPhones(bus, console()), kExitOk);
+    EXPECT_EQ(ListPhones(bus, console()), kExitFailure);
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(err.str(), "dialdeckctl: no phone found\n");
 }
@@ -220,6 +220,28 @@ TEST_F(CommandsTest, PressRefusesAnUnknownNameBeforeTouchingThePhone) {
     EXPECT_EQ(bus.opens(), 0);
     EXPECT_TRUE(phone.requests().empty());
     EXPECT_PRED2(Contains, err.str(), "unknown key 'f1'; the keys are 0-9 star hash");
+
+    // A name is echoed escaped: it never reaches the terminal as control bytes.
+    err.str("");
+    EXPECT_EQ(PressKeys(bus, {"\x1b]0;owned\x07\xff\n"}, console()), kExitUsage);
+    EXPECT_PRED2(Contains, err.str(), "unknown key '\\x1b]0;owned\\x07\\xff\\n'; the keys");
+}
+
+TEST(EscapedTest, PrintableAsciiStaysAndEverythingElseIsSpelledOut) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"soft-left", "soft-left"},
+        {"", ""},
+        {"a b#*", "a b#*"},
+        {"\x1b[2J", "\\x1b[2J"},
+        {"tab\tcr\rlf\n", "tab\\tcr\\rlf\\n"},
+        {std::string("nul\0x", 5), "nul\\x00x"},
+        {"\x7f\x80\xc3\xa9", "\\x7f\\x80\\xc3\\xa9"},
+        {"back\\slash 'quote'", "back\\\\slash 'quote'"},
+    };
+    for (const auto& [text, escaped] : cases) {
+        EXPECT_EQ(Escaped(text), escaped) << ::testing::PrintToString(text);
+    }
+    EXPECT_EQ(Quoted("\t1"), "'\\t1'");
 }
 
 TEST_F(CommandsTest, PressStopsAtTheFirstKeyThePhoneDoesNotTake) {

@@ -26,8 +26,34 @@ check() {  # check NAME EXPECTED-STATUS EXPECTED-STDERR-TEXT COMMAND...
 
 check "virtual switch" 0 "the phone is in P2K mode" "$ctl" --virtual switch
 check "virtual press" 0 "virtual phone: key 0x03" "$ctl" --virtual press 1 2 3
-check "list without phone" 0 "no phone found" umockdev-run -- "$ctl" list
+check "list without phone" 1 "no phone found" umockdev-run -- "$ctl" list
 check "unknown command" 2 "unknown command 'dial'" "$ctl" dial
+check "unknown key, escaped" 2 "unknown key '\\x1b[31mred'" "$ctl" --virtual press $'\e[31mred'
+check "unknown option" 2 "Try 'dialdeckctl --help'" "$ctl" list --frob
+check "help" 0 "" "$ctl" --help
+check "version" 0 "" "$ctl" --version
+
+# A standard output that cannot be written: a failure with its reason, never a silent success.
+if [ -w /dev/full ]; then
+    for args in "--virtual list" "--virtual press 1" "--help" "--version"; do
+        # shellcheck disable=SC2086
+        err=$("$ctl" $args 2>&1 >/dev/full)
+        status=$?
+        if [ "$status" -ne 1 ] ||
+            [[ "$err" != *"cannot write to standard output: No space left on device"* ]]; then
+            echo "FAIL $args >/dev/full: status $status, stderr '$err'" >&2
+            failures=$((failures + 1))
+        else
+            echo "ok $args >/dev/full"
+        fi
+    done
+fi
+
+version=$("$ctl" --version)
+if [[ "$version" != "dialdeckctl "[0-9]* ]]; then
+    echo "FAIL --version printed '$version'" >&2
+    failures=$((failures + 1))
+fi
 
 pressed=$("$ctl" --virtual press 1 2 3 2>/dev/null)
 if [ "$pressed" != $'pressed 1\npressed 2\npressed 3' ]; then

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # dialdeck-demo end to end, on a virtual X server with real X key events: the virtual phone
-# arrives as a modem, is switched to P2K mode and opened, the status lines say so, and a key
-# pressed in the edit box reaches the phone.
+# arrives as a modem, is switched to P2K mode and opened, the status lines say so, a key
+# pressed in the edit box reaches the phone, and File > Exit saves the assignment and ends the
+# program (its "Virtual phone" window still open) with status 0.
 # Usage: demo_end_to_end.sh DEMO_BINARY DATA_DIR
 set -u
 demo=$1
@@ -21,6 +22,7 @@ trap cleanup EXIT
 cp "$data/Items.itm" "$data/default.itm" "$work/"
 cp "$data/default.itm" "$work/itemindex.itm"
 cd "$work" || exit 1
+touch -d '2001-01-01 00:00' itemindex.itm  # the save at exit gives it a new time
 
 display=:$((200 + $$ % 300))
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
@@ -59,4 +61,24 @@ xdotool key Num_Lock
 xdotool keydown 84 keyup 84
 await out.txt "key 0x05"
 grep -q '^request 41 02 00 00 08 00 09 00 ' out.txt || { echo "FAIL: no key request"; exit 1; }
-echo "ok: modem switched, phone opened, key 0x05 pressed"
+
+# File > Exit from the keyboard: Alt+F opens "&File", E picks "&Exit".
+xdotool key alt+f
+sleep 0.5
+xdotool key e
+for _ in $(seq 100); do
+    kill -0 "$app" 2>/dev/null || break
+    sleep 0.1
+done
+if kill -0 "$app" 2>/dev/null; then
+    echo "FAIL: dialdeck-demo still runs 10 s after File > Exit"
+    xdotool search --onlyvisible --name '.' getwindowname %@ 2>/dev/null | sed 's/^/window: /'
+    exit 1
+fi
+wait "$app"
+status=$?
+app=
+[ "$status" -eq 0 ] || { echo "FAIL: dialdeck-demo ended with status $status"; cat err.txt; exit 1; }
+[ -n "$(find itemindex.itm -newermt '2002-01-01')" ] || { echo "FAIL: itemindex.itm not saved"; exit 1; }
+cmp -s itemindex.itm "$data/default.itm" || { echo "FAIL: the save changed itemindex.itm"; exit 1; }
+echo "ok: modem switched, phone opened, key 0x05 pressed, File > Exit saved and ended the demo"

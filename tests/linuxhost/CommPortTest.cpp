@@ -97,18 +97,28 @@ TEST_F(CommPortTest, APortOpensOnceAtATimeAndKeepsItsOwnTimeOuts) {
     EXPECT_EQ(host->getCommTimeouts(again), usb::CommTimeouts{});
 }
 
-TEST_F(CommPortTest, AWriteNobodyReadsEndsWithinItsTimeOut) {
+// As a comm time-out ends WriteFile: early, successfully, with the count the port took; and
+// when the port takes nothing more, the next write fails with 0.
+TEST_F(CommPortTest, AWriteNobodyReadsEndsWithinItsTimeOutWithWhatWentOut) {
     Pty pty;
     const auto handle = host->open(pty.path);
     ASSERT_NE(handle, usb::kInvalidHandleValue);
     ASSERT_TRUE(host->setCommTimeouts(handle, {0, 0, 0, 0, 100}));
     const Bytes flood(1 << 20, 'A');
-    const auto start = steady_clock::now();
+    auto start = steady_clock::now();
     const auto result = host->writeFile(handle, flood);
-    const auto took = steady_clock::now() - start;
-    EXPECT_FALSE(result.ok);
+    auto took = steady_clock::now() - start;
+    EXPECT_TRUE(result.ok);
     EXPECT_GT(result.written, 0u);
     EXPECT_LT(result.written, flood.size());
+    EXPECT_GE(took, milliseconds(95));
+    EXPECT_LT(took, milliseconds(1000));
+
+    start = steady_clock::now();
+    const auto stuck = host->writeFile(handle, bytesOf("AT\r\n"));
+    took = steady_clock::now() - start;
+    EXPECT_FALSE(stuck.ok);
+    EXPECT_EQ(stuck.written, 0u);
     EXPECT_GE(took, milliseconds(95));
     EXPECT_LT(took, milliseconds(1000));
 }

@@ -1,5 +1,6 @@
 #include <chrono>
 #include <cstdint>
+#include <future>
 #include <vector>
 
 #include "HostFixture.h"
@@ -121,6 +122,18 @@ TEST_F(ControlTransferTest, AnUnansweredRequestTimesOutAndIsCancelledBeforeRetur
 
     phoneUsb.setStatusAnswered(true);
     EXPECT_EQ(request(kStatus, reply).outcome, usb::RequestOutcome::Completed);
+}
+
+// libusb reads a time-out of 0 as "wait for ever"; a wait limit of 0 is the shortest wait.
+TEST_F(ControlTransferTest, AWaitLimitOfZeroNeverWaitsForEver) {
+    phoneUsb.setStatusAnswered(false);
+    auto pending = std::async(std::launch::async, [&] { return request(kStatus, reply, 0); });
+    const bool ended = pending.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    if (!ended) phoneUsb.answerPending();  // frees the request that would wait for ever
+    const auto result = pending.get();
+    ASSERT_TRUE(ended) << "a request with a wait limit of 0 was still waiting after 2 s";
+    EXPECT_EQ(result.outcome, usb::RequestOutcome::TimedOut);
+    EXPECT_EQ(phoneUsb.cancelled(), 1);
 }
 
 TEST_F(ControlTransferTest, ARequestToAVanishedPhoneFailsAtOnce) {

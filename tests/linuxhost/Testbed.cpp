@@ -235,6 +235,12 @@ void PhoneUsb::setStatusAnswered(bool answered) {
     statusAnswered_ = answered;
 }
 
+void PhoneUsb::answerPending() {
+    std::lock_guard lock(mutex_);
+    answered_.insert(answered_.end(), pending_.begin(), pending_.end());
+    pending_.clear();
+}
+
 void PhoneUsb::setUnplugged(bool unplugged) {
     std::lock_guard lock(mutex_);
     unplugged_ = unplugged;

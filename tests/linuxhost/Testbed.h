@@ -69,6 +69,8 @@ class PhoneUsb {
     void setReplyData(std::vector<std::uint8_t> data);
     // false: status polls are never answered (they stay pending until cancelled).
     void setStatusAnswered(bool answered);
+    // Answers the status polls left pending, as a phone that wakes up late.
+    void answerPending();
     // true: usbfs answers every request with ENODEV, as for an unplugged device.
     void setUnplugged(bool unplugged);
     // Unplugged once this many more transfers have been answered and reaped.

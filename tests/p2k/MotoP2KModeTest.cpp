@@ -157,14 +157,95 @@ TEST_F(MotoP2KModeTest, AThrowingReportWhileAnItemGoesStillClosesIt) {
     EXPECT_TRUE(bus.everyHandleClosedOnce());
 }
 
+// Phones present at start are listed, not opened, and announced by no arrival: the first
+// notice after the start raises one arrival, for the phone it brings.
 TEST_F(MotoP2KModeTest, PhonesPresentAtStartRaiseNoArrival) {
     mode.reset();
-    bus.plugPhone();  // its notice waits while no component listens
+    bus.plugPhone();
+    bus.dispatchNotices();  // no component listens: the notice goes nowhere
     mode = std::make_unique<TMotoP2KMode>(bus);
+    mode->SetOnDebug(recorder());
     watch();
+    ASSERT_EQ(mode->DeviseList().Count(), 2);
+
+    const sim::VirtualPhone& third = bus.plugPhone();
     bus.dispatchNotices();
-    EXPECT_TRUE(events.empty());
-    EXPECT_EQ(mode->DeviseList().Count(), 2);
+    EXPECT_EQ(events, (std::vector<std::string>{"arrival 3"}));
+    EXPECT_EQ(mode->DeviseList().GetItem(2)->ModemInfo().DevInst, third.p2kDevInst());
+    for (int i = 0; i < 3; ++i) EXPECT_FALSE(mode->DeviseList().GetItem(i)->IsOpen()) << i;
+    EXPECT_EQ(bus.opens(), 1);  // the fixture's, before the restart
+}
+
+// The component calls a copy of each handler: a handler may replace itself (or clear itself)
+// while it runs, and its own state lives on until it returns.
+TEST_F(MotoP2KModeTest, AHandlerThatReplacesItselfRunsToItsEnd) {
+    // Marks `gone` when the last copy of the handler that holds it is destroyed.
+    struct Witness {
+        bool* gone;
+        ~Witness() { *gone = true; }
+    };
+    bool arrivalGone = false, removeGone = false, debugGone = false;
+    bool arrivalGoneWhileRunning = true, removeGoneWhileRunning = true,
+         debugGoneWhileRunning = true;
+
+    mode->SetOnArrival([witness = std::make_shared<Witness>(&arrivalGone), gone = &arrivalGone,
+                        seen = &arrivalGoneWhileRunning](TMotoP2KMode& sender) {
+        bool* const goneFlag = gone;  // the closure may be gone after the next line
+        bool* const seenFlag = seen;
+        sender.SetOnArrival(nullptr);
+        *seenFlag = *goneFlag;
+    });
+    mode->SetOnRemove([witness = std::make_shared<Witness>(&removeGone), gone = &removeGone,
+                       seen = &removeGoneWhileRunning](TMotoP2KMode& sender) {
+        bool* const goneFlag = gone;
+        bool* const seenFlag = seen;
+        sender.SetOnRemove([](TMotoP2KMode&) {});
+        *seenFlag = *goneFlag;
+    });
+    sim::VirtualPhone& second = bus.plugPhone();
+    bus.dispatchNotices();
+    second.unplug();
+    bus.dispatchNotices();
+    EXPECT_FALSE(arrivalGoneWhileRunning);
+    EXPECT_FALSE(removeGoneWhileRunning);
+    EXPECT_TRUE(arrivalGone);  // and once it returned, it went
+    EXPECT_TRUE(removeGone);
+
+    // The item's debug handler: the component hands out its own copy, so the one the item
+    // calls is the item's to replace.
+    TMotoP2KModemItem& it = *item();
+    ASSERT_TRUE(it.Close());
+    mode->SetOnDebug([witness = std::make_shared<Witness>(&debugGone), gone = &debugGone,
+                      seen = &debugGoneWhileRunning,
+                      this](TMotoP2KModemItem&, const std::string&, TDebugType, bool) {
+        bool* const goneFlag = gone;
+        bool* const seenFlag = seen;
+        mode->SetOnDebug(nullptr);  // replaces the item's handler too
+        *seenFlag = *goneFlag;
+    });
+    ASSERT_TRUE(it.Open());
+    EXPECT_FALSE(debugGoneWhileRunning);
+    EXPECT_TRUE(debugGone);
+}
+
+// The list destroys its items the last one first, each closing its device as it goes.
+TEST_F(MotoP2KModeTest, DestroyingTheListClosesTheLastItemFirst) {
+    bus.plugPhone();
+    bus.plugPhone();
+    bus.dispatchNotices();
+    ASSERT_EQ(mode->DeviseList().Count(), 3);
+    std::vector<std::uint32_t> order;
+    for (int i = 0; i < 3; ++i)
+        order.insert(order.begin(), mode->DeviseList().GetItem(i)->ModemInfo().DevInst);
+    for (int i = 1; i < 3; ++i) ASSERT_TRUE(mode->DeviseList().GetItem(i)->Open());
+
+    std::vector<std::uint32_t> closed;
+    mode->SetOnDebug([&closed](TMotoP2KModemItem& it, const std::string& text, TDebugType, bool) {
+        if (text == "Close Phone") closed.push_back(it.ModemInfo().DevInst);
+    });
+    mode.reset();
+    EXPECT_EQ(closed, order);
+    EXPECT_TRUE(bus.everyHandleClosedOnce());
 }
 
 TEST_F(MotoP2KModeTest, AnEmptyDebugHandlerClearsEveryItems) {

@@ -36,6 +36,7 @@ class P2KFixture : public ::testing::Test {
   protected:
     void SetUp() override {
         phone = &bus.plugPhone(sim::PhoneMode::P2K);
+        phone->setRecordWindow(std::nullopt);  // the polling tests count thousands of requests
         bus.dispatchNotices();
         mode = std::make_unique<TMotoP2KMode>(bus);
         mode->SetOnDebug(recorder());

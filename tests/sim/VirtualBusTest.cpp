@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 
 #include "host/sim/Clocks.h"
@@ -11,26 +12,29 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// The setup header, the P2K header, the data and two trailing zero bytes. Built in place: GCC
+// 12 at -O2 takes a vector growing by insert for an access out of bounds (-Warray-bounds).
 Bytes Command(std::uint16_t sequence, std::uint16_t command, const Bytes& data) {
     const auto n = data.size();
-    Bytes request = {0x41,
-                     0x02,
-                     0x00,
-                     0x00,
-                     0x08,
-                     0x00,
-                     static_cast<std::uint8_t>(n + 8),
-                     0x00,
-                     static_cast<std::uint8_t>(sequence >> 8),
-                     static_cast<std::uint8_t>(sequence),
-                     static_cast<std::uint8_t>(command >> 8),
-                     static_cast<std::uint8_t>(command),
-                     0x00,
-                     static_cast<std::uint8_t>(n),
-                     0x00,
-                     0x00};
-    request.insert(request.end(), data.begin(), data.end());
-    request.insert(request.end(), {0x00, 0x00});
+    const std::array<std::uint8_t, 16> header = {0x41,
+                                                 0x02,
+                                                 0x00,
+                                                 0x00,
+                                                 0x08,
+                                                 0x00,
+                                                 static_cast<std::uint8_t>(n + 8),
+                                                 0x00,
+                                                 static_cast<std::uint8_t>(sequence >> 8),
+                                                 static_cast<std::uint8_t>(sequence),
+                                                 static_cast<std::uint8_t>(command >> 8),
+                                                 static_cast<std::uint8_t>(command),
+                                                 0x00,
+                                                 static_cast<std::uint8_t>(n),
+                                                 0x00,
+                                                 0x00};
+    Bytes request(header.size() + n + 2, 0x00);
+    std::copy(header.begin(), header.end(), request.begin());
+    std::copy(data.begin(), data.end(), request.begin() + header.size());
     return request;
 }
 
@@ -177,6 +181,37 @@ TEST_F(VirtualBusTest, ListenerLinesAreExact) {
                   "mode modem", "at ATZ", "at AT+Mode=8", "mode gone", "mode p2k",
                   "request 41 02 00 00 08 00 09 00 00 01 00 13 00 01 00 00 2c 00 00", "key 0x2c"}));
     EXPECT_EQ(phone.atLines(), (std::vector<std::string>{"ATZ", "AT+Mode=8"}));
+}
+
+// A phone that takes key presses for days keeps only its latest records; a test can keep all.
+TEST_F(VirtualBusTest, RecordsKeepAWindowOfTheLatestEntriesUnlessToldToKeepAll) {
+    VirtualPhone& phone = bus.plugPhone();
+    const usb::DeviceHandle h = bus.open(phone.p2kPath());
+    const auto press = [&](std::size_t times) {
+        for (std::size_t i = 0; i < times; ++i) {
+            request(h, Command(static_cast<std::uint16_t>(i), 0x0013,
+                               {static_cast<std::uint8_t>(i % 10)}));
+        }
+    };
+    const std::size_t presses = 5 * kDefaultRecordWindow + 3;
+    press(presses);
+    EXPECT_GE(phone.keys().size(), kDefaultRecordWindow);
+    EXPECT_LT(phone.keys().size(), 2 * kDefaultRecordWindow);
+    EXPECT_LT(phone.requests().size(), 2 * kDefaultRecordWindow);
+    EXPECT_EQ(phone.keys().back(), (presses - 1) % 10);  // the latest are the ones kept
+    EXPECT_EQ(phone.requests().back()[16], (presses - 1) % 10);
+    phone.clearRecords();
+    phone.setRecordWindow(std::nullopt);
+    press(presses);
+    EXPECT_EQ(phone.keys().size(), presses);
+    EXPECT_EQ(phone.requests().size(), presses);
+
+    phone.clearRecords();
+    phone.setRecordWindow(3);
+    press(10);
+    ASSERT_GE(phone.keys().size(), 3u);
+    EXPECT_LT(phone.keys().size(), 6u);
+    EXPECT_EQ(Bytes(phone.keys().end() - 3, phone.keys().end()), (Bytes{7, 8, 9}));
 }
 
 class ModemTest : public VirtualBusTest {

@@ -1,0 +1,110 @@
+#!/bin/sh
+# dialdeck-start against a scratch install tree: bin/dialdeck is a stand-in that notes the folder
+# it runs in; getent and notify-send are stand-ins too, so nothing leaves the scratch folder.
+# Usage: dialdeck_start_test.sh PATH/TO/dialdeck-start
+set -u
+script=$1
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+failures=0
+fail() {
+    echo "FAIL $1" >&2
+    [ -f "$root/err" ] && sed 's/^/  stderr: /' "$root/err" >&2
+    failures=$((failures + 1))
+}
+
+mkdir -p "$root/bin" "$root/share/dialdeck" "$root/tools" "$root/home" "$root/work"
+cp "$script" "$root/bin/dialdeck-start"
+printf 'F1\r\nF2' >"$root/share/dialdeck/Items.itm"
+printf 'line0\r\nF1' >"$root/share/dialdeck/default.itm"
+cat >"$root/bin/dialdeck" <<'STUB'
+#!/bin/sh
+pwd -P >"$STARTED"
+STUB
+cat >"$root/tools/getent" <<'STUB'
+#!/bin/sh
+[ -n "${PASSWD_HOME:-}" ] && echo "user:x:1000:1000::$PASSWD_HOME:/bin/sh"
+exit 0
+STUB
+cat >"$root/tools/notify-send" <<'STUB'
+#!/bin/sh
+printf '%s\n' "$@" >"$NOTIFIED"
+STUB
+chmod +x "$root/bin/dialdeck" "$root/tools/getent" "$root/tools/notify-send"
+
+export STARTED=$root/started NOTIFIED=$root/notified
+# start EXPECTED-STATUS [env assignments...] -- [arguments...]: runs dialdeck-start in $root/work.
+start() {
+    want=$1
+    shift
+    rm -f "$STARTED" "$NOTIFIED" "$root/err"
+    (
+        cd "$root/work" || exit 99
+        vars=
+        while [ "$1" != -- ]; do vars="$vars $1"; shift; done
+        shift
+        # shellcheck disable=SC2086
+        env -u HOME -u XDG_DATA_HOME -u DISPLAY -u WAYLAND_DISPLAY PATH="$root/tools:$PATH" \
+            $vars "$root/bin/dialdeck-start" "$@"
+    ) 2>"$root/err"
+    status=$?
+    [ "$status" -eq "$want" ] || { fail "exit status $status, wanted $want"; return 1; }
+}
+
+# The default folder, under HOME; the shipped files copied, itemindex.itm from default.itm.
+if start 0 HOME="$root/home" --; then
+    folder=$root/home/.local/share/dialdeck
+    [ "$(cat "$STARTED")" = "$(cd "$folder" && pwd -P)" ] || fail "default folder: ran in $(cat "$STARTED")"
+    cmp -s "$folder/itemindex.itm" "$root/share/dialdeck/default.itm" || fail "itemindex.itm not copied"
+    cmp -s "$folder/Items.itm" "$root/share/dialdeck/Items.itm" || fail "Items.itm not copied"
+fi
+
+# A file that is there already is the user's: never replaced.
+printf 'mine' >"$root/home/.local/share/dialdeck/itemindex.itm"
+start 0 HOME="$root/home" -- && [ "$(cat "$root/home/.local/share/dialdeck/itemindex.itm")" = mine ] ||
+    fail "the user's itemindex.itm was replaced"
+
+# XDG_DATA_HOME when it is absolute; a relative one is ignored.
+start 0 HOME="$root/home" XDG_DATA_HOME="$root/xdg" -- && [ -f "$root/xdg/dialdeck/Items.itm" ] ||
+    fail "XDG_DATA_HOME not used"
+start 0 HOME="$root/home2" XDG_DATA_HOME=relative -- && [ -d "$root/home2/.local/share/dialdeck" ] &&
+    [ ! -e "$root/work/relative" ] || fail "a relative XDG_DATA_HOME was used"
+
+# Without HOME: the home folder of the user's account; without that either, a message and no
+# folder made anywhere.
+start 0 PASSWD_HOME="$root/pwhome" -- && [ -f "$root/pwhome/.local/share/dialdeck/Items.itm" ] ||
+    fail "no HOME: the account's home folder was not used"
+if start 1 --; then
+    grep -q 'no home folder' "$root/err" || fail "no home at all: message missing"
+    [ ! -e "$STARTED" ] || fail "no home at all: dialdeck was started"
+fi
+
+# A folder named with a leading '-' is a folder (made under the current one), not an option.
+if start 0 HOME="$root/home" -- -odd; then
+    [ "$(cat "$STARTED")" = "$(cd "$root/work/-odd" && pwd -P)" ] || fail "'-odd': ran in $(cat "$STARTED")"
+fi
+start 0 HOME="$root/home" -- - && [ "$(cat "$STARTED")" = "$(cd "$root/work/-" && pwd -P)" ] ||
+    fail "'-' was taken as an option or the previous folder"
+
+# A dangling itemindex.itm link: the link stays, dialdeck does not start, and the desktop hears
+# why when there is one.
+mkdir -p "$root/linked"
+ln -s "$root/unmounted/itemindex.itm" "$root/linked/itemindex.itm"
+if start 1 HOME="$root/home" DISPLAY=:99 -- "$root/linked"; then
+    [ ! -e "$STARTED" ] || fail "dangling link: dialdeck was started"
+    [ "$(readlink "$root/linked/itemindex.itm")" = "$root/unmounted/itemindex.itm" ] ||
+        fail "dangling link: the link was changed"
+    [ "$(ls "$root/linked")" = itemindex.itm ] || fail "dangling link: files were copied beside it"
+    grep -q "itemindex.itm is a link to $root/unmounted/itemindex.itm, which does not exist" \
+        "$root/err" || fail "dangling link: no message on stderr"
+    grep -q "which does not exist" "$NOTIFIED" 2>/dev/null || fail "dangling link: no notification"
+fi
+
+# A folder that cannot be made: a message, nothing started.
+: >"$root/plainfile"
+if start 1 HOME="$root/home" -- "$root/plainfile/sub"; then
+    grep -q "cannot make the folder" "$root/err" || fail "unmakeable folder: no message"
+fi
+
+[ "$failures" -eq 0 ] && echo "ok: dialdeck-start"
+exit $((failures > 0))
