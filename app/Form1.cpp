@@ -207,9 +207,6 @@ void TForm1::createAssignmentTable(QWidget* client) {
         box->setModel(keyNames);
         box->setObjectName(QStringLiteral("ComboBox%1").arg(number));
         box->setInsertPolicy(QComboBox::NoInsert);  // typing sets the text, not the list
-        // The box has a fixed size; measuring every item of a long list for a size hint would only
-        // slow the first show.
-        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         box->setGeometry(left, top, kBoxWidth, kBoxHeight);
         ComboBoxes.at(number - 1) = box;
     };

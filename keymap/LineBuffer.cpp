@@ -16,8 +16,10 @@ struct Break {
 };
 
 Break nextBreak(std::string_view text, std::size_t start) {
-    const std::size_t at = text.find_first_of("\r\n", start);
-    if (at == std::string_view::npos) return {text.size(), std::string_view::npos};
+    // A plain scan: find_first_of tests each byte against the set with a call of its own.
+    std::size_t at = start;
+    while (at < text.size() && text[at] != '\r' && text[at] != '\n') ++at;
+    if (at == text.size()) return {text.size(), std::string_view::npos};
     // Only CR LF pairs up; LF CR is two breaks.
     const bool pair = text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n';
     return {at, at + (pair ? 2 : 1)};
@@ -71,12 +73,18 @@ std::vector<std::string> splitLines(std::string_view text) {
 }
 
 std::vector<std::string> listItems(std::string_view text, std::size_t maxItems) {
+    // Counted first, so that a list too long is refused before its items take memory.
+    std::size_t count = 0;
+    for (std::size_t start = 0; start < text.size(); start = nextBreak(text, start).next) {
+        if (++count > maxItems) throw FileError(std::string(kUnableToInsertLine));
+    }
     std::vector<std::string> items;
+    items.reserve(count);
+    // npos ends the loop; a break at the very end adds no item.
     for (std::size_t start = 0; start < text.size();) {
-        if (items.size() == maxItems) throw FileError(std::string(kUnableToInsertLine));
         const Break b = nextBreak(text, start);
         items.emplace_back(text.substr(start, b.lineEnd - start));
-        start = b.next;  // npos ends the loop; a break at the very end adds no item
+        start = b.next;
     }
     return items;
 }

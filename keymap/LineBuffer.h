@@ -15,7 +15,7 @@ std::vector<std::string> splitLines(std::string_view text);
 
 // The lines of a file as a drop-down list takes them: a break after the last line adds no empty
 // item, and an empty file gives no items. More than maxItems items fail with
-// kUnableToInsertLine before they are all made.
+// kUnableToInsertLine before any is made.
 std::vector<std::string> listItems(std::string_view text, std::size_t maxItems = SIZE_MAX);
 
 // A line as a box shows it, in UTF-8: the line itself where it is valid UTF-8, otherwise each

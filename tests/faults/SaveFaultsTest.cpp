@@ -343,12 +343,15 @@ TEST_F(SaveFaultsTest, FileSituationsFromStartToClose) {
         ASSERT_NE(nullptr, ::mkdtemp(pattern));
         const fs::path d = pattern;
         writeFile(d / "Items.itm", "F1\r\nF2\r\nF5\r\n");
-        const std::string cannot = s.make(d);
+        std::string cannot = s.make(d);
+        std::optional<keymap::testing::WithoutFileRights> held;
+        if (s.withoutFileRights && cannot.empty()) {
+            held.emplace();
+            if (!held->holds()) cannot = "cannot drop root's file rights";
+        }
         if (!cannot.empty()) {
             std::cout << "[ SKIPPED  ] " << s.what << ": " << cannot << "\n";
         } else {
-            std::optional<keymap::testing::WithoutFileRights> held;
-            if (s.withoutFileRights) held.emplace();
             hostlinux::PosixTextFiles files(d.string());
             std::vector<std::string> shown;
             app::TForm1 form(files, bus, [&](const QString&, const QString& text) {

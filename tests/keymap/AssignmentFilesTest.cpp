@@ -53,7 +53,7 @@ TEST_F(AssignmentFilesTest, KeyNamesFillTheListOnceAndLeaveTheTexts) {
 TEST_F(AssignmentFilesTest, KeyNamesFailureChangesNoList) {
     EXPECT_EQ("Cannot open file \"/home/u/Items.itm\". No such file or directory",
               errorOf([&] { files.LoadKeyNames(); }));
-    // More lines than any list takes: the memory message, before the lines are all made.
+    // More lines than a list takes: the memory message, before any item is made.
     file("Items.itm") = std::string(kMaxListItems + 1, '\n');
     EXPECT_EQ("Unable to insert a line", errorOf([&] { files.LoadKeyNames(); }));
     EXPECT_EQ(0, boxes.itemSets);

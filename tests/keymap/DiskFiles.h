@@ -98,6 +98,9 @@ class WithoutFileRights {
     WithoutFileRights(const WithoutFileRights&) = delete;
     WithoutFileRights& operator=(const WithoutFileRights&) = delete;
 
+    // Whether this thread is now held to the permission bits.
+    bool holds() const { return dropped_ || ::geteuid() != 0; }
+
   private:
     __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct saved_[2]{};
