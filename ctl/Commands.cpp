@@ -151,7 +151,7 @@ int SwitchToP2K(usb::Host& host, const WaitFunction& wait, std::uint32_t timeout
 }
 
 int PressKeys(usb::Host& host, const std::vector<std::string>& keyNames, Console console) {
-    std::vector<std::uint8_t> keys;
+    std::vector<phonekeys::KeyIndex> keys;
     for (const std::string& name : keyNames) {
         const auto key = FindPhoneKey(name);
         if (!key) {

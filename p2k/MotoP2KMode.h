@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "phonekeys/PhoneKeys.h"
 #include "usb/DebugType.h"
 #include "usb/DeviceChangeWindow.h"
 #include "usb/Host.h"
@@ -24,6 +25,9 @@ class TMotoP2KMode;
 using TP2KDebugEvent = std::function<void(TMotoP2KModemItem& AItem, const std::string& ADebugText,
                                           TDebugType ADebugType, bool ASubError)>;
 using TNotifyEvent = std::function<void(TMotoP2KMode& Sender)>;
+
+// The P2K key press command; its one data byte is the key code.
+inline constexpr std::uint16_t kKeyPressCommand = 0x0013;
 
 // One phone attached in P2K mode: its device handle (0 when not open), its enumeration
 // record and its command counter. Destroying an open item closes its device.
@@ -49,7 +53,7 @@ class TMotoP2KModemItem {
 
     // Presses the phone key of key index AKey (0 to 25) with command 0x0013. Reports
     // "Key Down" or "Key Down Failed"; an item that is not open sends and reports nothing.
-    bool PressKey(std::uint8_t AKey);
+    bool PressKey(phonekeys::KeyIndex AKey);
 
     const usb::TUSBDevise& ModemInfo() const { return FModemInfo; }
     const TP2KDebugEvent& OnDebugEvent() const { return FOnDebugEvent; }

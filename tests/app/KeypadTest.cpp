@@ -84,7 +84,7 @@ TEST_F(KeypadTest, EachClickSendsItsButtonsKeyIndex) {
 TEST_F(KeypadTest, WithNoPhoneAClickDoesNothing) {
     TForm1& form = makeFormWithoutPhone();
     form.speedButton(18)->click();
-    form.clickAction(0);
+    form.clickAction(phonekeys::KeyIndex{0});
     EXPECT_EQ(bus.controlRequests(), 0);
     EXPECT_TRUE(errors.empty());
 }

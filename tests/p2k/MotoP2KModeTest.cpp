@@ -71,7 +71,7 @@ TEST_F(MotoP2KModeTest, OpenAndCloseReportTheirOutcome) {
 
 TEST_F(MotoP2KModeTest, RefreshKeepsItemsThatStayAndDeletesEveryGoneOne) {
     TMotoP2KModemItem* first = item();
-    ASSERT_TRUE(first->PressKey(1));
+    ASSERT_TRUE(first->PressKey(phonekeys::KeyIndex{1}));
     sim::VirtualPhone& second = bus.plugPhone();
     sim::VirtualPhone& third = bus.plugPhone();
     bus.dispatchNotices();
@@ -96,7 +96,7 @@ TEST_F(MotoP2KModeTest, RefreshKeepsItemsThatStayAndDeletesEveryGoneOne) {
 
 TEST_F(MotoP2KModeTest, ARepluggedPhoneComesBackAsANewItemWithTheHandler) {
     watch();
-    ASSERT_TRUE(item()->PressKey(1));
+    ASSERT_TRUE(item()->PressKey(phonekeys::KeyIndex{1}));
     phone->unplug();
     bus.dispatchNotices();
     EXPECT_EQ(events, (std::vector<std::string>{"remove 0"}));  // deleted before OnRemove
