@@ -79,8 +79,8 @@ int SwitchToP2K(usb::Host& host, const WaitFunction& wait, std::uint32_t timeout
     // SwitchMode answers nothing: whether the line went out shows in the item's reports.
     bool switchFailed = false;
     modems.SetOnDebug([&switchFailed](at::TMotoATModemItem&, const std::string& text,
-                                      usb::TDebugType type, bool subError) {
-        if (type == usb::TDebugType::dtError && !subError && text.starts_with("Phone Switch")) {
+                                      link::TDebugType type, bool subError) {
+        if (type == link::TDebugType::dtError && !subError && text.starts_with("Phone Switch")) {
             switchFailed = true;
         }
     });

@@ -5,44 +5,10 @@
 namespace dialdeck::p2k {
 
 TMotoP2KModemItem::TMotoP2KModemItem(usb::Host& AHost, usb::TUSBDevise AModemInfo)
-    : FHost(AHost), FModemInfo(std::move(AModemInfo)) {}
+    : DeviceItem(AHost, std::move(AModemInfo), "Close Phone") {}
 
 TMotoP2KModemItem::~TMotoP2KModemItem() {
-    // A report handler that throws must not stop an item from going.
-    try {
-        if (IsOpen()) Close();
-    } catch (...) {
-    }
-}
-
-bool TMotoP2KModemItem::Open() {
-    if (IsOpen()) return true;
-    const usb::DeviceHandle handle = FHost.open(FModemInfo.DevicePath);
-    if (handle == usb::kInvalidHandleValue || handle == 0) {
-        FHandle = 0;
-        DoDebug("Open Phone Failed", TDebugType::dtError, false);
-        return false;
-    }
-    FHandle = handle;
-    DoDebug("Open Phone", TDebugType::dtInformation, false);
-    return true;
-}
-
-bool TMotoP2KModemItem::Close() {
-    if (!FHost.close(FHandle)) {
-        DoDebug("Close Phone Failed", TDebugType::dtError, false);
-        return false;
-    }
-    FHandle = 0;
-    DoDebug("Close Phone", TDebugType::dtInformation, false);
-    return true;
-}
-
-void TMotoP2KModemItem::DoDebug(const std::string& ADebugText, TDebugType ADebugType,
-                                bool ASubError) {
-    if (!FOnDebugEvent) return;
-    const TP2KDebugEvent handler = FOnDebugEvent;  // the handler may replace itself
-    handler(*this, ADebugText, ADebugType, ASubError);
+    CloseIfOpen();
 }
 
 bool TMotoP2KModemItem::PressKey(phonekeys::KeyIndex AKey) {
