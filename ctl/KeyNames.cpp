@@ -1,8 +1,9 @@
 #include "ctl/KeyNames.h"
 
-#include <algorithm>
 #include <array>
-#include <cctype>
+#include <string>
+
+#include "usb/USBCtrls.h"
 
 namespace dialdeck::ctl {
 
@@ -85,10 +86,7 @@ constexpr std::array<char, kSummaryLength> kSummary = [] {
 }();
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) ==
-               std::tolower(static_cast<unsigned char>(y));
-    });
+    return usb::upperAscii(std::string(a)) == usb::upperAscii(std::string(b));
 }
 
 }  // namespace

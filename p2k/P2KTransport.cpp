@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "p2k/MotoP2KMode.h"
+#include "usb/ByteOrder.h"
 
 namespace dialdeck::p2k {
 
@@ -18,28 +19,13 @@ constexpr std::uint8_t kFetchRequest = 0x01;
 constexpr std::uint16_t kP2KInterface = 0x0008;
 constexpr std::uint16_t kStatusAnswerSize = 8;
 
-// The setup header's fields are least significant byte first, the P2K fields most.
-void PutLittleEndian(std::span<std::uint8_t> bytes, std::size_t at, std::uint16_t value) {
-    bytes[at] = static_cast<std::uint8_t>(value);
-    bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void PutBigEndian(std::span<std::uint8_t> bytes, std::size_t at, std::uint16_t value) {
-    bytes[at] = static_cast<std::uint8_t>(value >> 8);
-    bytes[at + 1] = static_cast<std::uint8_t>(value);
-}
-
-std::uint16_t GetBigEndian(std::span<const std::uint8_t> bytes, std::size_t at) {
-    return static_cast<std::uint16_t>(bytes[at] << 8 | bytes[at + 1]);
-}
-
 void PutSetup(std::span<std::uint8_t> bytes, std::uint8_t type, std::uint8_t request,
               std::uint16_t value, std::uint16_t length) {
     bytes[0] = type;
     bytes[1] = request;
-    PutLittleEndian(bytes, 2, value);
-    PutLittleEndian(bytes, 4, kP2KInterface);
-    PutLittleEndian(bytes, 6, length);
+    usb::putLittleEndian16(bytes, 2, value);
+    usb::putLittleEndian16(bytes, 4, kP2KInterface);
+    usb::putLittleEndian16(bytes, 6, length);
 }
 
 // The tick count wraps every 49.7 days; compare by distance so that a deadline behind
@@ -87,9 +73,9 @@ bool TMotoP2KModemItem::ExecuteCommand(std::uint16_t ACommand, std::span<const s
     const std::span<std::uint8_t, kReplyBufferSize> replyBuffer(reply.data(), reply.size());
 
     PutSetup(request, kHostToDevice, kCommandRequest, 0, static_cast<std::uint16_t>(n + 8));
-    PutBigEndian(request, 8, static_cast<std::uint16_t>(FSequence));
-    PutBigEndian(request, 10, ACommand);
-    PutBigEndian(request, 12, n);
+    usb::putBigEndian16(request, 8, static_cast<std::uint16_t>(FSequence));
+    usb::putBigEndian16(request, 10, ACommand);
+    usb::putBigEndian16(request, 12, n);
     std::copy(AData.begin(), AData.end(), request.begin() + kCommandHeaderSize);
     // The two zero bytes behind the data go with the request.
     if (!ControlWrite(FHost, FHandle, std::span(request).first(n + kCommandHeaderSize + 2))) {
@@ -111,13 +97,13 @@ bool TMotoP2KModemItem::ExecuteCommand(std::uint16_t ACommand, std::span<const s
     if (!ready) return false;
 
     const std::uint8_t count = reply[5];
-    const std::uint16_t size = GetBigEndian(reply, 6);
+    const std::uint16_t size = usb::getBigEndian16(reply, 6);
     small.fill(0);
     PutSetup(small, kDeviceToHost, kFetchRequest, count,
              static_cast<std::uint16_t>(2 * count + size + 4));
     if (!ControlRead(FHost, FHandle, small, replyBuffer)) return false;
 
-    const std::uint16_t dataLength = GetBigEndian(reply, 14);
+    const std::uint16_t dataLength = usb::getBigEndian16(reply, 14);
     const std::size_t room = std::min<std::size_t>(AReplyLen, AReply.size());
     const std::size_t copied = std::min({std::size_t{dataLength}, room, kMaxReplyData});
     std::copy_n(reply.begin() + kReplyDataOffset, copied, AReply.begin());

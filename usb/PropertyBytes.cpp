@@ -1,5 +1,7 @@
 #include "usb/PropertyBytes.h"
 
+#include "usb/ByteOrder.h"
+
 namespace dialdeck::usb {
 
 std::vector<std::uint8_t> TextProperty(std::string_view text) {
@@ -19,8 +21,9 @@ std::vector<std::uint8_t> MultiTextProperty(const std::vector<std::string_view>&
 }
 
 std::vector<std::uint8_t> NumberProperty(std::uint32_t value) {
-    return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-            static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+    std::vector<std::uint8_t> bytes;
+    appendLittleEndian32(bytes, value);
+    return bytes;
 }
 
 }  // namespace dialdeck::usb

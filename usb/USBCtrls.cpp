@@ -4,23 +4,25 @@
 #include <array>
 #include <cstring>
 
+#include "usb/ByteOrder.h"
+
 namespace dialdeck::usb {
 
 namespace {
 
-std::string UpperAscii(std::string text) {
+bool passesFilter(const std::string& deviceDesc, const std::string& filter) {
+    if (filter.empty()) return true;
+    return upperAscii(deviceDesc).find(upperAscii(filter)) != std::string::npos;
+}
+
+}  // namespace
+
+std::string upperAscii(std::string text) {
     for (char& c : text) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
     return text;
 }
-
-bool PassesFilter(const std::string& deviceDesc, const std::string& filter) {
-    if (filter.empty()) return true;
-    return UpperAscii(deviceDesc).find(UpperAscii(filter)) != std::string::npos;
-}
-
-}  // namespace
 
 std::string ReadPropertyText(Host& AHost, std::uint32_t ADevInst, std::uint32_t ACode) {
     // The whole buffer starts zeroed, so a short property without a terminating zero never
@@ -40,9 +42,7 @@ std::uint32_t ReadPropertyNumber(Host& AHost, std::uint32_t ADevInst, std::uint3
     if (bytes && bytes->size() <= buffer.size()) {
         std::copy(bytes->begin(), bytes->end(), buffer.begin());
     }
-    return static_cast<std::uint32_t>(buffer[0]) | static_cast<std::uint32_t>(buffer[1]) << 8 |
-           static_cast<std::uint32_t>(buffer[2]) << 16 |
-           static_cast<std::uint32_t>(buffer[3]) << 24;
+    return getLittleEndian32(buffer, 0);
 }
 
 void GetUSBDevises(Host& AHost, const Guid& AGuid, const std::string& AFilter,
@@ -58,7 +58,7 @@ void GetUSBDevises(Host& AHost, const Guid& AGuid, const std::string& AFilter,
         TUSBDevise devise;
         devise.DeviceDesc = text(SPDRP_DEVICEDESC);
         devise.CompatibleIDs = text(SPDRP_COMPATIBLEIDS);
-        if (!PassesFilter(devise.DeviceDesc, AFilter)) continue;
+        if (!passesFilter(devise.DeviceDesc, AFilter)) continue;
 
         devise.DevInst = dev;
         devise.DevicePath = present.devicePath;

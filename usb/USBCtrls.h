@@ -79,6 +79,10 @@ struct TUSBDevise {
 
 using TUSBDevises = std::vector<TUSBDevise>;
 
+// The text with its ASCII letters upper-cased and every other byte as it is: how Dialdeck
+// compares texts without regard to case.
+std::string upperAscii(std::string text);
+
 // A property read as text: its bytes up to the first zero byte, or all 257 when there is
 // none; empty when the device lacks it or it does not fit 257 bytes.
 std::string ReadPropertyText(Host& AHost, std::uint32_t ADevInst, std::uint32_t ACode);

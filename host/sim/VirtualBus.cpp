@@ -206,10 +206,7 @@ std::uint32_t VirtualBus::addDevice(Device device) {
         device.path = std::string(prefix) + "#sim" + std::to_string(device.devInst) + "#" +
                       FormatGuid(device.interfaceClass);
     }
-    usb::DeviceNotice notice;
-    notice.size = static_cast<std::uint32_t>(28 + device.path.size() + 1);
-    notice.classGuid = device.interfaceClass;
-    notice.name = device.path;
+    usb::DeviceNotice notice = usb::interfaceNotice(device.interfaceClass, device.path);
     const std::uint32_t devInst = device.devInst;
     const usb::Guid interfaceClass = device.interfaceClass;
     devices_.push_back(std::move(device));
@@ -221,10 +218,7 @@ void VirtualBus::removeDevice(std::uint32_t devInst) {
     const auto it = std::find_if(devices_.begin(), devices_.end(),
                                  [devInst](const Device& d) { return d.devInst == devInst; });
     if (it == devices_.end()) return;
-    usb::DeviceNotice notice;
-    notice.size = static_cast<std::uint32_t>(28 + it->path.size() + 1);
-    notice.classGuid = it->interfaceClass;
-    notice.name = it->path;
+    const usb::DeviceNotice notice = usb::interfaceNotice(it->interfaceClass, it->path);
     devices_.erase(it);
     postNotice(notice.classGuid, usb::DBT_DEVICEREMOVECOMPLETE, notice);
 }

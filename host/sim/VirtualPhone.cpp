@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "host/sim/VirtualBus.h"
+#include "usb/ByteOrder.h"
 #include "usb/PropertyBytes.h"
 #include "usb/USBCtrls.h"
 
@@ -21,19 +22,6 @@ constexpr std::size_t kCountedHeaderSize = 12;
 const std::vector<std::uint8_t> kUsbBusTypeGuid = {0xBC, 0xEB, 0x7D, 0x9D, 0x5D, 0xC8, 0xD1, 0x11,
                                                    0x9E, 0xB4, 0x00, 0x60, 0x08, 0xC3, 0xA1, 0x9A};
 
-std::uint16_t ReadBigEndian(std::span<const std::uint8_t> bytes, std::size_t at) {
-    return static_cast<std::uint16_t>(bytes[at] << 8 | bytes[at + 1]);
-}
-
-std::uint16_t ReadLittleEndian(std::span<const std::uint8_t> bytes, std::size_t at) {
-    return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
-}
-
-void PushBigEndian(std::vector<std::uint8_t>& out, std::size_t value) {
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-    out.push_back(static_cast<std::uint8_t>(value));
-}
-
 RequestKind Classify(std::span<const std::uint8_t> input) {
     if (input.size() < 8) return RequestKind::Other;
     if (input[0] == 0x41 && input[1] == 0x02) return RequestKind::Command;
@@ -49,13 +37,6 @@ std::uint32_t WriteAnswer(const std::vector<std::uint8_t>& answer, std::span<std
     const std::size_t count = std::min({answer.size(), output.size(), std::size_t{length}});
     std::copy_n(answer.begin(), count, output.begin());
     return static_cast<std::uint32_t>(count);
-}
-
-std::string Upper(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
 }
 
 constexpr std::string_view kUsbClassGuid = "{36FC9E60-C465-11CF-8056-444553540000}";
@@ -267,10 +248,11 @@ usb::ControlResult VirtualPhone::handleRequest(std::span<const std::uint8_t> inp
             return {usb::RequestOutcome::Completed, true, 0};
         case RequestKind::Status:
             return {usb::RequestOutcome::Completed, true,
-                    answerStatus(output, ReadLittleEndian(input, 6))};
+                    answerStatus(output, usb::getLittleEndian16(input, 6))};
         case RequestKind::Fetch:
             return {usb::RequestOutcome::Completed, true,
-                    answerFetch(ReadLittleEndian(input, 2), output, ReadLittleEndian(input, 6))};
+                    answerFetch(usb::getLittleEndian16(input, 2), output,
+                                usb::getLittleEndian16(input, 6))};
         case RequestKind::Any:
         case RequestKind::Other:
             break;
@@ -281,9 +263,9 @@ usb::ControlResult VirtualPhone::handleRequest(std::span<const std::uint8_t> inp
 void VirtualPhone::takeCommand(std::span<const std::uint8_t> input) {
     if (input.size() < 16) return;  // no P2K header: nothing to act on
     Reply reply;
-    reply.sequence = ReadBigEndian(input, 8);
-    reply.command = ReadBigEndian(input, 10);
-    const std::size_t stated = ReadBigEndian(input, 12);
+    reply.sequence = usb::getBigEndian16(input, 8);
+    reply.command = usb::getBigEndian16(input, 10);
+    const std::size_t stated = usb::getBigEndian16(input, 12);
     const auto data = input.subspan(16, std::min(stated, input.size() - 16));
 
     if (reply.command == kKeyPressCommand && stated == 1 && data.size() == 1) {
@@ -319,8 +301,8 @@ std::uint32_t VirtualPhone::answerStatus(std::span<std::uint8_t> output, std::ui
     }
     if (spend(Fault::ReplyCountThree, RequestKind::Status)) count = 3;
     std::vector<std::uint8_t> answer = {0, 0, 0, 0};
-    PushBigEndian(answer, count);  // byte 5 holds its low byte
-    PushBigEndian(answer, size);
+    usb::appendBigEndian16(answer, count);  // byte 5 holds its low byte
+    usb::appendBigEndian16(answer, size);
     return WriteAnswer(answer, output, length);
 }
 
@@ -336,16 +318,16 @@ std::uint32_t VirtualPhone::answerFetch(std::uint16_t count, std::span<std::uint
         }
     }
     std::vector<std::uint8_t> answer;
-    PushBigEndian(answer, taken.size());
-    PushBigEndian(answer, 0);
+    usb::appendBigEndian16(answer, taken.size());
+    usb::appendBigEndian16(answer, 0);
     for (const Reply& reply : taken) {
-        PushBigEndian(answer, kCountedHeaderSize + reply.data.size());
-        PushBigEndian(answer, reply.sequence);
-        PushBigEndian(answer, reply.command);
-        PushBigEndian(answer, 0);  // result: done
-        PushBigEndian(answer, 0);
-        PushBigEndian(answer, reply.data.size());
-        PushBigEndian(answer, 0);
+        usb::appendBigEndian16(answer, kCountedHeaderSize + reply.data.size());
+        usb::appendBigEndian16(answer, reply.sequence);
+        usb::appendBigEndian16(answer, reply.command);
+        usb::appendBigEndian16(answer, 0);  // result: done
+        usb::appendBigEndian16(answer, 0);
+        usb::appendBigEndian16(answer, reply.data.size());
+        usb::appendBigEndian16(answer, 0);
         answer.insert(answer.end(), reply.data.begin(), reply.data.end());
     }
     return WriteAnswer(answer, output, length);
@@ -383,7 +365,7 @@ void VirtualPhone::takeAtLine(const std::string& line) {
     event.text = line;
     report(std::move(event));
     // "AT+Mode=22" and "AT+Mode=24" are acknowledged and ignored: the phone stays a modem.
-    if (Upper(line) == "AT+MODE=8" && !spend(Fault::StaysModem)) {
+    if (usb::upperAscii(line) == "AT+MODE=8" && !spend(Fault::StaysModem)) {
         leave();
         bus_.schedule(*this, switchDelayMs_, PhoneMode::P2K);
     }
