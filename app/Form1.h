@@ -15,7 +15,7 @@
 #include "keymap/AssignmentBoxes.h"
 #include "keymap/AssignmentFiles.h"
 #include "keymap/TextFiles.h"
-#include "p2k/MotoP2KMode.h"
+#include "p2k/TMotoP2KMode.h"
 #include "usb/Host.h"
 
 class QAction;

@@ -23,7 +23,7 @@ TMotoATModemItem::TMotoATModemItem(usb::Host& AHost, usb::TUSBDevise AModemInfo)
     : DeviceItem(AHost, std::move(AModemInfo), "Phone Close") {}
 
 TMotoATModemItem::~TMotoATModemItem() {
-    CloseIfOpen();
+    closeIfOpen();
 }
 
 bool TMotoATModemItem::IsOpen() {

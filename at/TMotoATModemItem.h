@@ -41,7 +41,7 @@ class TMotoATModemItem : public link::DeviceItem<TMotoATModemItem> {
   private:
     friend class link::DeviceItem<TMotoATModemItem>;
     // An opened port gets the item's time-out before "Open Phone" is reported.
-    void WhenOpened() { SetTimeOut(FTimeOut); }
+    void whenOpened() { SetTimeOut(FTimeOut); }
 
     std::uint32_t FTimeOut = 0;
 };

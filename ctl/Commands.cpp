@@ -5,7 +5,7 @@
 
 #include "at/TMotoATMode.h"
 #include "ctl/KeyNames.h"
-#include "p2k/MotoP2KMode.h"
+#include "p2k/TMotoP2KMode.h"
 
 namespace dialdeck::ctl {
 

@@ -12,8 +12,8 @@
 
 #include "Check.h"
 #include "OneDeviceHost.h"
-#include "p2k/MotoP2KMode.h"
 #include "p2k/P2KTransport.h"
+#include "p2k/TMotoP2KModemItem.h"
 
 namespace {
 

@@ -24,8 +24,8 @@ using TDebugEvent = std::function<void(Item& AItem, const std::string& ADebugTex
 // while it is not open) and the rules by which they open and close it and report.
 //
 // Item derives from DeviceItem<Item>. It may hide IsOpen() (here: a handle is held) and
-// WhenOpened() (run between a successful open and its report), and its destructor calls
-// CloseIfOpen().
+// whenOpened() (run between a successful open and its report), and its destructor calls
+// closeIfOpen().
 template <class Item>
 class DeviceItem {
   public:
@@ -48,7 +48,7 @@ class DeviceItem {
             return false;
         }
         FHandle = handle;
-        self().WhenOpened();
+        self().whenOpened();
         DoDebug("Open Phone", TDebugType::dtInformation, false);
         return true;
     }
@@ -84,10 +84,10 @@ class DeviceItem {
         : FHost(AHost), FModemInfo(std::move(AModemInfo)), FClosedText(AClosedText) {}
     ~DeviceItem() = default;
 
-    void WhenOpened() {}
+    void whenOpened() {}
 
     // An item that goes closes its device; a report handler that throws does not stop it.
-    void CloseIfOpen() noexcept {
+    void closeIfOpen() noexcept {
         try {
             if (self().IsOpen()) Close();
         } catch (...) {

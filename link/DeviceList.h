@@ -36,49 +36,49 @@ class DeviceList {
     DeviceList(const DeviceList&) = delete;
     DeviceList& operator=(const DeviceList&) = delete;
 
-    int Count() const { return static_cast<int>(FItems.size()); }
+    int Count() const { return static_cast<int>(items_.size()); }
     // None when AIndex is out of range.
     Item* GetItem(int AIndex) const {
         if (AIndex < 0 || AIndex >= Count()) return nullptr;
-        return FItems[static_cast<std::size_t>(AIndex)].get();
+        return items_[static_cast<std::size_t>(AIndex)].get();
     }
     // The first item of the device, or none.
     Item* FindDevise(std::uint32_t ADevInst) const {
-        const auto it = std::find_if(FItems.begin(), FItems.end(), [ADevInst](const auto& item) {
+        const auto it = std::find_if(items_.begin(), items_.end(), [ADevInst](const auto& item) {
             return item->ModemInfo().DevInst == ADevInst;
         });
-        return it == FItems.end() ? nullptr : it->get();
+        return it == items_.end() ? nullptr : it->get();
     }
     // A new item at the end, or none when an item of that device exists (it stays untouched) or
     // the item cannot be made.
     Item* AddDevise(const usb::TUSBDevise& ADevise) {
         if (FindDevise(ADevise.DevInst) != nullptr) return nullptr;
         try {
-            FItems.push_back(std::make_unique<Item>(FHost, ADevise));
+            items_.push_back(std::make_unique<Item>(host_, ADevise));
         } catch (...) {
             return nullptr;
         }
-        return FItems.back().get();
+        return items_.back().get();
     }
     // Destroys the item, which closes its device if it is open.
     void DeleteItem(int AIndex) {
         if (AIndex < 0 || AIndex >= Count()) return;
         // Out of the list first, so that its close reports see the list without it.
-        std::unique_ptr<Item> item = std::move(FItems[static_cast<std::size_t>(AIndex)]);
-        FItems.erase(FItems.begin() + AIndex);
+        std::unique_ptr<Item> item = std::move(items_[static_cast<std::size_t>(AIndex)]);
+        items_.erase(items_.begin() + AIndex);
         item.reset();
     }
     // Deletes the items of gone devices, then appends the new ones in enumeration order; items
     // that stay are not touched.
     void Refresh() {
         usb::TUSBDevises present;
-        usb::GetUSBDevises(FHost, FListing.interfaceClass, FListing.filter, present);
+        usb::GetUSBDevises(host_, listing_.interfaceClass, listing_.filter, present);
         auto gone = [&present](const Item& item) {
             return std::none_of(present.begin(), present.end(), [&](const usb::TUSBDevise& d) {
                 return d.DevInst == item.ModemInfo().DevInst;
             });
         };
-        if (FListing.deleteOrder == DeleteOrder::FirstToLast) {
+        if (listing_.deleteOrder == DeleteOrder::FirstToLast) {
             for (int i = 0; i < Count();) {
                 if (gone(*GetItem(i))) {
                     DeleteItem(i);
@@ -96,7 +96,7 @@ class DeviceList {
 
   protected:
     // Filled at once.
-    DeviceList(usb::Host& AHost, const Listing& AListing) : FHost(AHost), FListing(AListing) {
+    DeviceList(usb::Host& AHost, const Listing& AListing) : host_(AHost), listing_(AListing) {
         Refresh();
     }
     // Destroys the items, the last one first.
@@ -105,9 +105,9 @@ class DeviceList {
     }
 
   private:
-    usb::Host& FHost;
-    Listing FListing;
-    std::vector<std::unique_ptr<Item>> FItems;
+    usb::Host& host_;
+    Listing listing_;
+    std::vector<std::unique_ptr<Item>> items_;
 };
 
 }  // namespace dialdeck::link

@@ -72,11 +72,11 @@ class LinkComponent {
         if (kind == usb::TDeviceChangeKind::dcNone) return;
         FDeviseList->Refresh();
         SetOnDebug(FOnDebug);
-        Raise(kind == usb::TDeviceChangeKind::dcArrival ? FOnArrival : FOnRemove);
+        raiseEvent(kind == usb::TDeviceChangeKind::dcArrival ? FOnArrival : FOnRemove);
     }
 
     // Calls a copy of the handler, so that a handler that replaces itself runs to its end.
-    void Raise(const NotifyEvent& AEvent) {
+    void raiseEvent(const NotifyEvent& AEvent) {
         if (!AEvent) return;
         const NotifyEvent handler = AEvent;
         handler(static_cast<Mode&>(*this));

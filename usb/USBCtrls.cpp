@@ -24,7 +24,7 @@ std::string upperAscii(std::string text) {
     return text;
 }
 
-std::string ReadPropertyText(Host& AHost, std::uint32_t ADevInst, std::uint32_t ACode) {
+std::string readPropertyText(Host& AHost, std::uint32_t ADevInst, std::uint32_t ACode) {
     // The whole buffer starts zeroed, so a short property without a terminating zero never
     // picks up stray bytes behind it.
     std::array<char, kPropertyTextSize> buffer{};
@@ -36,7 +36,7 @@ std::string ReadPropertyText(Host& AHost, std::uint32_t ADevInst, std::uint32_t 
     return std::string(buffer.begin(), end);
 }
 
-std::uint32_t ReadPropertyNumber(Host& AHost, std::uint32_t ADevInst, std::uint32_t ACode) {
+std::uint32_t readPropertyNumber(Host& AHost, std::uint32_t ADevInst, std::uint32_t ACode) {
     std::array<std::uint8_t, 4> buffer{};
     const auto bytes = AHost.deviceProperty(ADevInst, ACode);
     if (bytes && bytes->size() <= buffer.size()) {
@@ -52,8 +52,8 @@ void GetUSBDevises(Host& AHost, const Guid& AGuid, const std::string& AFilter,
         if (!present.detailAvailable) continue;
 
         const std::uint32_t dev = present.devInst;
-        auto text = [&](std::uint32_t code) { return ReadPropertyText(AHost, dev, code); };
-        auto number = [&](std::uint32_t code) { return ReadPropertyNumber(AHost, dev, code); };
+        auto text = [&](std::uint32_t code) { return readPropertyText(AHost, dev, code); };
+        auto number = [&](std::uint32_t code) { return readPropertyNumber(AHost, dev, code); };
 
         TUSBDevise devise;
         devise.DeviceDesc = text(SPDRP_DEVICEDESC);

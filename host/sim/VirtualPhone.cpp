@@ -9,9 +9,9 @@ namespace dialdeck::sim {
 
 namespace {
 
-using usb::MultiTextProperty;
-using usb::NumberProperty;
-using usb::TextProperty;
+using usb::multiTextProperty;
+using usb::numberProperty;
+using usb::textProperty;
 
 constexpr std::uint16_t kKeyPressCommand = 0x0013;
 // A reply in a fetch answer: its size, then sequence, command, result, reserved, data length
@@ -22,7 +22,7 @@ constexpr std::size_t kCountedHeaderSize = 12;
 const std::vector<std::uint8_t> kUsbBusTypeGuid = {0xBC, 0xEB, 0x7D, 0x9D, 0x5D, 0xC8, 0xD1, 0x11,
                                                    0x9E, 0xB4, 0x00, 0x60, 0x08, 0xC3, 0xA1, 0x9A};
 
-RequestKind Classify(std::span<const std::uint8_t> input) {
+RequestKind classify(std::span<const std::uint8_t> input) {
     if (input.size() < 8) return RequestKind::Other;
     if (input[0] == 0x41 && input[1] == 0x02) return RequestKind::Command;
     if (input[0] == 0xC1 && input[1] == 0x00) return RequestKind::Status;
@@ -32,7 +32,7 @@ RequestKind Classify(std::span<const std::uint8_t> input) {
 
 // Writes an answer as a device does: no more than the request asked for, and never past
 // the buffer the host handed over.
-std::uint32_t WriteAnswer(const std::vector<std::uint8_t>& answer, std::span<std::uint8_t> output,
+std::uint32_t writeAnswer(const std::vector<std::uint8_t>& answer, std::span<std::uint8_t> output,
                           std::uint16_t length) {
     const std::size_t count = std::min({answer.size(), output.size(), std::size_t{length}});
     std::copy_n(answer.begin(), count, output.begin());
@@ -53,30 +53,30 @@ struct Description {
     std::string_view service;
 };
 
-PropertyMap PhoneProperties(const Description& d, int serial, int pdo) {
+PropertyMap phoneProperties(const Description& d, int serial, int pdo) {
     const std::string hardwareId = "USB\\VID_22B8&PID_" + std::string(d.productId);
     PropertyMap properties = {
-        {usb::SPDRP_DEVICEDESC, TextProperty(d.desc)},
-        {usb::SPDRP_HARDWAREID, MultiTextProperty({hardwareId + "&REV_0001", hardwareId})},
-        {usb::SPDRP_COMPATIBLEIDS, MultiTextProperty(d.compatibleIds)},
-        {usb::SPDRP_CLASS, TextProperty(d.className)},
-        {usb::SPDRP_CLASSGUID, TextProperty(d.classGuid)},
-        {usb::SPDRP_SERVICE, TextProperty(d.service)},
-        {usb::SPDRP_MFG, TextProperty("Motorola")},
-        {usb::SPDRP_ENUMERATOR_NAME, TextProperty("USB")},
+        {usb::SPDRP_DEVICEDESC, textProperty(d.desc)},
+        {usb::SPDRP_HARDWAREID, multiTextProperty({hardwareId + "&REV_0001", hardwareId})},
+        {usb::SPDRP_COMPATIBLEIDS, multiTextProperty(d.compatibleIds)},
+        {usb::SPDRP_CLASS, textProperty(d.className)},
+        {usb::SPDRP_CLASSGUID, textProperty(d.classGuid)},
+        {usb::SPDRP_SERVICE, textProperty(d.service)},
+        {usb::SPDRP_MFG, textProperty("Motorola")},
+        {usb::SPDRP_ENUMERATOR_NAME, textProperty("USB")},
         {usb::SPDRP_LOCATION_INFORMATION,
-         TextProperty("Port_#000" + std::to_string(serial % 10) + ".Hub_#0001")},
+         textProperty("Port_#000" + std::to_string(serial % 10) + ".Hub_#0001")},
         {usb::SPDRP_PHYSICAL_DEVICE_OBJECT_NAME,
-         TextProperty("\\Device\\USBPDO-" + std::to_string(pdo))},
-        {usb::SPDRP_CAPABILITIES, NumberProperty(0x84)},
-        {usb::SPDRP_CONFIGFLAGS, NumberProperty(0)},
-        {usb::SPDRP_ADDRESS, NumberProperty(static_cast<std::uint32_t>(serial))},
-        {usb::SPDRP_BUSNUMBER, NumberProperty(0)},
+         textProperty("\\Device\\USBPDO-" + std::to_string(pdo))},
+        {usb::SPDRP_CAPABILITIES, numberProperty(0x84)},
+        {usb::SPDRP_CONFIGFLAGS, numberProperty(0)},
+        {usb::SPDRP_ADDRESS, numberProperty(static_cast<std::uint32_t>(serial))},
+        {usb::SPDRP_BUSNUMBER, numberProperty(0)},
         {usb::SPDRP_BUSTYPEGUID, kUsbBusTypeGuid},
     };
     if (!d.driverIndex.empty()) {
         properties[usb::SPDRP_DRIVER] =
-            TextProperty(std::string(d.classGuid) + "\\" + std::string(d.driverIndex));
+            textProperty(std::string(d.classGuid) + "\\" + std::string(d.driverIndex));
     }
     return properties;
 }
@@ -119,7 +119,7 @@ void VirtualPhone::plug(PhoneMode mode) {
         device.interfaceClass = interfaceClass;
         device.role = role;
         device.phone = this;
-        device.properties = PhoneProperties(d, serial_, bus_.nextPdo_++);
+        device.properties = phoneProperties(d, serial_, bus_.nextPdo_++);
         return bus_.addDevice(std::move(device));
     };
     if (mode == PhoneMode::P2K) {
@@ -232,7 +232,7 @@ usb::ControlResult VirtualPhone::handleRequest(std::span<const std::uint8_t> inp
         unplug();
         return {usb::RequestOutcome::WaitFailed, false, 0};
     }
-    const RequestKind kind = Classify(input);
+    const RequestKind kind = classify(input);
     const bool neverCompletes = spend(Fault::NeverCompletes, kind);
     if (neverCompletes || spend(Fault::NeverCompletesAccepted, kind)) {
         // The host waits out the whole limit, then cancels the request before returning.
@@ -303,7 +303,7 @@ std::uint32_t VirtualPhone::answerStatus(std::span<std::uint8_t> output, std::ui
     std::vector<std::uint8_t> answer = {0, 0, 0, 0};
     usb::appendBigEndian16(answer, count);  // byte 5 holds its low byte
     usb::appendBigEndian16(answer, size);
-    return WriteAnswer(answer, output, length);
+    return writeAnswer(answer, output, length);
 }
 
 std::uint32_t VirtualPhone::answerFetch(std::uint16_t count, std::span<std::uint8_t> output,
@@ -330,7 +330,7 @@ std::uint32_t VirtualPhone::answerFetch(std::uint16_t count, std::span<std::uint
         usb::appendBigEndian16(answer, 0);
         answer.insert(answer.end(), reply.data.begin(), reply.data.end());
     }
-    return WriteAnswer(answer, output, length);
+    return writeAnswer(answer, output, length);
 }
 
 // --- the modem

@@ -7,7 +7,7 @@
 
 #include "HostFixture.h"
 #include "at/TMotoATMode.h"
-#include "p2k/MotoP2KMode.h"
+#include "p2k/TMotoP2KMode.h"
 #include "usb/USBCtrls.h"
 
 namespace dialdeck::hostlinux::test {

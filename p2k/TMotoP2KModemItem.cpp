@@ -1,6 +1,8 @@
+#include "p2k/TMotoP2KModemItem.h"
+
 #include <array>
 
-#include "p2k/MotoP2KMode.h"
+#include "p2k/P2KTransport.h"
 
 namespace dialdeck::p2k {
 
@@ -8,7 +10,14 @@ TMotoP2KModemItem::TMotoP2KModemItem(usb::Host& AHost, usb::TUSBDevise AModemInf
     : DeviceItem(AHost, std::move(AModemInfo), "Close Phone") {}
 
 TMotoP2KModemItem::~TMotoP2KModemItem() {
-    CloseIfOpen();
+    closeIfOpen();
+}
+
+bool TMotoP2KModemItem::ExecuteCommand(std::uint16_t ACommand, std::span<const std::uint8_t> AData,
+                                       std::span<std::uint8_t> AReply, std::uint16_t& AReplyLen) {
+    ++FSequence;
+    return exchangeCommand(FHost, FHandle, static_cast<std::uint16_t>(FSequence), ACommand, AData,
+                           AReply, AReplyLen);
 }
 
 bool TMotoP2KModemItem::PressKey(phonekeys::KeyIndex AKey) {
