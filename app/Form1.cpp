@@ -35,24 +35,12 @@ constexpr int kClientHeight = 585;
 constexpr int kBoxWidth = 70;
 constexpr int kBoxHeight = 21;
 
-// The labels of the assignment table, top to bottom, beside the rows of the dispatch table.
-struct RowLabel {
-    int number;
-    const char* caption;
-};
-constexpr std::array<RowLabel, keymap::kDispatchRows.size()> kRowLabels{{
-    {1, "One................."},    {2, "Two................."},   {3, "Three.............."},
-    {4, "Four................."},   {5, "Five................."},  {6, "Six..................."},
-    {7, "Seven.............."},     {8, "Eight................"},  {9, "Nine................."},
-    {10, "Zero................"},   {13, "Star................."}, {14, "#......................"},
-    {15, "Left.................."}, {16, "Right..............."},  {17, "Up..................."},
-    {18, "Do..................."},  {19, "center.............."},  {20, "Soft-left............"},
-    {21, "Soft-right........."},    {22, "Red................."},  {23, "Green.............."},
-    {26, "Menu..............."},
-}};
-
 QString qText(const std::string& text) {
     return QString::fromStdString(text);
+}
+
+QString qLatin1(std::string_view text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, int left, int top) {
@@ -181,7 +169,7 @@ void TForm1::createKeypad(QWidget* client) {
         button->setAutoRaise(false);
         if (key.picture == KeypadPicture::None) {
             button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-            button->setText(QLatin1String(key.caption));
+            button->setText(qLatin1(key.caption));
         } else {
             button->setToolButtonStyle(Qt::ToolButtonIconOnly);
             button->setIconSize(QSize(kKeypadPictureSize, kKeypadPictureSize));
@@ -210,13 +198,13 @@ void TForm1::createAssignmentTable(QWidget* client) {
         box->setGeometry(left, top, kBoxWidth, kBoxHeight);
         ComboBoxes.at(number - 1) = box;
     };
-    for (std::size_t row = 0; row < keymap::kDispatchRows.size(); ++row) {
-        const int top = 32 + 24 * static_cast<int>(row);
-        const RowLabel& label = kRowLabels[row];
-        makeLabel(GroupBox1, QStringLiteral("Label%1").arg(label.number).toLatin1().constData(),
-                  QString::fromLatin1(label.caption), 8, top);
-        makeBox(keymap::kDispatchRows[row].keyBox, 80, top);
-        makeBox(keymap::kDispatchRows[row].alternativeBox, 160, top);
+    int top = 32;
+    for (const phonekeys::PhoneKey& row : phonekeys::kPhoneKeys) {
+        makeLabel(GroupBox1, QStringLiteral("Label%1").arg(row.rowLabel).toLatin1().constData(),
+                  qLatin1(row.rowCaption), 8, top);
+        makeBox(row.keyBox, 80, top);
+        makeBox(row.alternativeBox, 160, top);
+        top += 24;
     }
 }
 
@@ -228,7 +216,7 @@ void TForm1::createEditBox(QWidget* client) {
 
     // Edit1 first, then the assignment boxes row by row, Key box before Alternative box.
     QWidget* previous = Edit1;
-    for (const keymap::DispatchRow& row : keymap::kDispatchRows) {
+    for (const phonekeys::PhoneKey& row : phonekeys::kPhoneKeys) {
         for (int number : {row.keyBox, row.alternativeBox}) {
             QWidget::setTabOrder(previous, comboBox(number));
             previous = comboBox(number);
@@ -359,7 +347,7 @@ void TForm1::SpeedButtonClick(int number) {
     clickAction(kKeypadButtons.at(number - 1).keyIndex);
 }
 
-void TForm1::clickAction(std::uint8_t keyIndex) {
+void TForm1::clickAction(phonekeys::KeyIndex keyIndex) {
     // Whether the phone took the key is not shown; the link reports it to nobody.
     if (p2k::TMotoP2KModemItem* item = MotoP2KMode1->DeviseList().GetItem(0)) {
         item->PressKey(keyIndex);

@@ -15,7 +15,7 @@
 #include "keymap/AssignmentBoxes.h"
 #include "keymap/AssignmentFiles.h"
 #include "keymap/TextFiles.h"
-#include "p2k/MotoP2KMode.h"
+#include "p2k/TMotoP2KMode.h"
 #include "usb/Host.h"
 
 class QAction;
@@ -79,7 +79,7 @@ class TForm1 : public QMainWindow {
 
     // What every keypad button runs, for a mouse click and for a key dispatched to it alike:
     // the key press on the first phone in P2K mode, if there is one.
-    void clickAction(std::uint8_t keyIndex);
+    void clickAction(phonekeys::KeyIndex keyIndex);
 
     QComboBox* comboBox(int number) const { return ComboBoxes.at(number - 1); }
     QToolButton* speedButton(int number) const { return SpeedButtons.at(number - 1); }

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
+#include <string_view>
 
 #include "app/Pictures.h"
+#include "phonekeys/PhoneKeys.h"
 
 namespace dialdeck::app {
 
@@ -11,40 +12,45 @@ namespace dialdeck::app {
 // where it stands inside the "Telephone keyboard" group. A button has a caption or a picture.
 struct KeypadButton {
     int number;
-    std::uint8_t keyIndex;
+    phonekeys::KeyIndex keyIndex;
     int left;
     int top;
-    const char* caption;
+    std::string_view caption;
     KeypadPicture picture;
 };
 
-inline constexpr int kKeypadButtonCount = 22;
+inline constexpr int kKeypadButtonCount = phonekeys::kPhoneKeyCount;
 inline constexpr int kKeypadButtonSize = 30;
 
-// In SpeedButton order. The last row stands at 247, a pixel above the 32-pixel step.
-inline constexpr std::array<KeypadButton, kKeypadButtonCount> kKeypadButtons{{
-    {1, 12, 16, 24, "L", KeypadPicture::None},
-    {2, 21, 48, 56, "", KeypadPicture::ChevronUp},
-    {3, 14, 80, 24, "R", KeypadPicture::None},
-    {4, 23, 16, 88, "", KeypadPicture::ChevronLeft},
-    {5, 25, 48, 88, "", KeypadPicture::Dot},
-    {6, 24, 80, 88, "", KeypadPicture::ChevronRight},
-    {7, 22, 48, 120, "", KeypadPicture::ChevronDown},
-    {8, 1, 16, 152, "1", KeypadPicture::None},
-    {9, 2, 48, 152, "2", KeypadPicture::None},
-    {10, 3, 80, 152, "3", KeypadPicture::None},
-    {11, 4, 16, 184, "4", KeypadPicture::None},
-    {12, 5, 48, 184, "5", KeypadPicture::None},
-    {13, 6, 80, 184, "6", KeypadPicture::None},
-    {14, 7, 16, 216, "7", KeypadPicture::None},
-    {15, 8, 48, 216, "8", KeypadPicture::None},
-    {16, 9, 80, 216, "9", KeypadPicture::None},
-    {17, 10, 16, 247, "*", KeypadPicture::None},
-    {18, 0, 48, 247, "0", KeypadPicture::None},
-    {19, 11, 80, 247, "#", KeypadPicture::None},
-    {20, 16, 16, 56, "", KeypadPicture::GreenHandset},
-    {21, 17, 80, 56, "", KeypadPicture::RedHandset},
-    {22, 15, 48, 24, "", KeypadPicture::MenuBars},
+namespace detail {
+
+struct KeypadPlace {
+    int left;
+    int top;
+};
+
+// Where each button stands, in SpeedButton order. The last row stands at 247, a pixel above the
+// 32-pixel step.
+// clang-format off
+inline constexpr std::array<KeypadPlace, kKeypadButtonCount> kKeypadPlaces{{
+    {16, 24}, {48, 56}, {80, 24}, {16, 88}, {48, 88}, {80, 88}, {48, 120},
+    {16, 152}, {48, 152}, {80, 152}, {16, 184}, {48, 184}, {80, 184}, {16, 216}, {48, 216},
+    {80, 216}, {16, 247}, {48, 247}, {80, 247}, {16, 56}, {80, 56}, {48, 24},
 }};
+// clang-format on
+
+}  // namespace detail
+
+// In SpeedButton order: the places above with the phone key of each button.
+inline constexpr std::array<KeypadButton, kKeypadButtonCount> kKeypadButtons = [] {
+    std::array<KeypadButton, kKeypadButtonCount> buttons{};
+    for (int number = 1; number <= kKeypadButtonCount; ++number) {
+        const phonekeys::PhoneKey& key = *phonekeys::keyOfButton(number);
+        const detail::KeypadPlace& place = detail::kKeypadPlaces[number - 1];
+        buttons[number - 1] = {number,    key.keyIndex, place.left,
+                               place.top, key.caption,  key.picture};
+    }
+    return buttons;
+}();
 
 }  // namespace dialdeck::app

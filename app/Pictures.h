@@ -3,20 +3,12 @@
 #include <QIcon>
 #include <QPixmap>
 
+#include "phonekeys/PhoneKeys.h"
+
 namespace dialdeck::app {
 
-// The pictures of the keypad buttons that have no caption.
-enum class KeypadPicture {
-    None,
-    MenuBars,
-    GreenHandset,
-    RedHandset,
-    ChevronUp,
-    ChevronDown,
-    ChevronLeft,
-    ChevronRight,
-    Dot,
-};
+// The pictures of the keypad buttons that have no caption, as the phone key catalogue names them.
+using phonekeys::KeypadPicture;
 
 inline constexpr int kKeypadPictureSize = 24;
 

@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "phonekeys/PhoneKeys.h"
+
 namespace dialdeck::app {
 
 namespace {
@@ -20,41 +22,16 @@ QString modeName(sim::PhoneMode mode) {
     return QStringLiteral("not attached");
 }
 
-constexpr std::uint8_t kRedKey = 0x11;
+constexpr const phonekeys::PhoneKey* kRedKey = phonekeys::keyNamed("red");
 constexpr int kDisplayWidth = 16;
 
 }  // namespace
 
 QString phoneKeyName(std::uint8_t keyCode) {
-    if (keyCode <= 9) return QString::number(keyCode);
-    switch (keyCode) {
-        case 0x0A:
-            return QStringLiteral("*");
-        case 0x0B:
-            return QStringLiteral("#");
-        case 0x0E:
-            return QStringLiteral("soft-left");
-        case 0x0F:
-            return QStringLiteral("soft-right");
-        case 0x11:
-            return QStringLiteral("red");
-        case 0x12:
-            return QStringLiteral("green");
-        case 0x14:
-            return QStringLiteral("menu");
-        case 0x2C:
-            return QStringLiteral("up");
-        case 0x2D:
-            return QStringLiteral("down");
-        case 0x2E:
-            return QStringLiteral("left");
-        case 0x2F:
-            return QStringLiteral("right");
-        case 0x3D:
-            return QStringLiteral("center");
-        default:
-            return QStringLiteral("key 0x%1").arg(keyCode, 2, 16, QLatin1Char('0'));
-    }
+    const phonekeys::PhoneKey* key = phonekeys::keyOfP2KCode(keyCode);
+    if (key == nullptr) return QStringLiteral("key 0x%1").arg(keyCode, 2, 16, QLatin1Char('0'));
+    const std::string_view name = key->symbol.empty() ? key->name : key->symbol;
+    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
 }
 
 VirtualPhoneWindow::VirtualPhoneWindow(QWidget* parent) : QWidget(parent) {
@@ -86,9 +63,10 @@ void VirtualPhoneWindow::takeEvent(const sim::PhoneEvent& event) {
             break;
         case sim::PhoneEvent::Kind::Key: {
             const QString name = phoneKeyName(event.key);
-            if (event.key == kRedKey) {
+            const phonekeys::PhoneKey* key = phonekeys::keyOfP2KCode(event.key);
+            if (key == kRedKey) {
                 typed_.clear();
-            } else if (event.key <= 0x0B) {
+            } else if (key != nullptr && !key->symbol.empty()) {
                 // Only what the display shows is kept: a demo may run for days without Red.
                 typed_ = (typed_ + name).right(kDisplayWidth);
             }

@@ -30,7 +30,8 @@ class VirtualPhoneWindow : public QWidget {
     QString typed_;
 };
 
-// The name of a P2K key code as the phone's keypad labels it ("5", "*", "menu", "soft-left").
+// The name of a P2K key code as the phone's keypad labels it ("5", "*", "menu", "soft-left"),
+// or "key 0x10" for a code of no key.
 QString phoneKeyName(std::uint8_t keyCode);
 
 }  // namespace dialdeck::app

@@ -20,64 +20,31 @@ usb::CommTimeouts timeoutsOf(std::uint32_t value) {
 }  // namespace
 
 TMotoATModemItem::TMotoATModemItem(usb::Host& AHost, usb::TUSBDevise AModemInfo)
-    : host_(AHost), FModemInfo(std::move(AModemInfo)) {}
+    : DeviceItem(AHost, std::move(AModemInfo), "Phone Close") {}
 
 TMotoATModemItem::~TMotoATModemItem() {
-    // A report handler that throws must not stop an item from going; the port is closed first.
-    try {
-        if (IsOpen()) Close();
-    } catch (...) {
-    }
-}
-
-void TMotoATModemItem::DoDebug(const std::string& ADebugText, TDebugType ADebugType,
-                               bool ASubError) {
-    if (FOnDebugEvent) FOnDebugEvent(*this, ADebugText, ADebugType, ASubError);
+    closeIfOpen();
 }
 
 bool TMotoATModemItem::IsOpen() {
     if (FHandle == 0) return false;
-    const auto baudRate = host_.commBaudRate(FHandle);
+    const auto baudRate = FHost.commBaudRate(FHandle);
     const bool answers = baudRate.has_value() && *baudRate != 0;
     // A handle whose device went away is released here.
     if (!answers) Close();
     return answers;
 }
 
-bool TMotoATModemItem::Open() {
-    if (IsOpen()) return true;
-    const usb::DeviceHandle handle = host_.open(FModemInfo.DevicePath);
-    if (handle == usb::kInvalidHandleValue) {
-        FHandle = 0;
-        DoDebug("Open Phone Failed", TDebugType::dtError, false);
-        return false;
-    }
-    FHandle = handle;
-    SetTimeOut(FTimeOut);
-    DoDebug("Open Phone", TDebugType::dtInformation, false);
-    return true;
-}
-
-bool TMotoATModemItem::Close() {
-    if (host_.close(FHandle)) {
-        FHandle = 0;
-        DoDebug("Phone Close", TDebugType::dtInformation, false);
-        return true;
-    }
-    DoDebug("Close Phone Failed", TDebugType::dtError, false);
-    return false;
-}
-
 void TMotoATModemItem::SetTimeOut(std::uint32_t AValue) {
-    if (const auto current = host_.getCommTimeouts(FHandle);
+    if (const auto current = FHost.getCommTimeouts(FHandle);
         current && current->readTotalTimeoutConstant == AValue) {
         return;
     }
-    if (!host_.setCommTimeouts(FHandle, timeoutsOf(AValue))) {
+    if (!FHost.setCommTimeouts(FHandle, timeoutsOf(AValue))) {
         DoDebug("Phone Set TimeOut Failed", TDebugType::dtError, false);
         return;
     }
-    const auto readBack = host_.getCommTimeouts(FHandle);
+    const auto readBack = FHost.getCommTimeouts(FHandle);
     if (!readBack) {
         DoDebug("Phone Set TimeOut Failed - Error Get TimeOut", TDebugType::dtError, false);
         return;
@@ -92,7 +59,7 @@ void TMotoATModemItem::SetTimeOut(std::uint32_t AValue) {
 
 std::uint32_t TMotoATModemItem::Write(const std::uint8_t* AData, std::int32_t ACount) {
     const std::size_t count = (AData != nullptr && ACount > 0) ? std::size_t(ACount) : 0;
-    const usb::WriteResult result = host_.writeFile(FHandle, {AData, count});
+    const usb::WriteResult result = FHost.writeFile(FHandle, {AData, count});
     if (result.ok) {
         DoDebug("Phone Write Data", TDebugType::dtInformation, true);
         return result.written;

@@ -1,38 +1,21 @@
 #pragma once
 
-#include <cstdint>
-#include <memory>
-#include <vector>
-
 #include "at/TMotoATModemItem.h"
+#include "link/DeviceList.h"
+#include "usb/Guid.h"
 #include "usb/Host.h"
-#include "usb/USBCtrls.h"
 
 namespace dialdeck::at {
 
-// The text a modem's device description must contain.
-inline constexpr const char* kModemFilter = "Motorola USB Modem";
-
-// The phones attached in modem mode, in the order they were added; a device is known by its
-// DevInst. The list owns its items.
-class TMotoATModemList {
+// The phones attached in modem mode: the USB devices whose description holds "Motorola USB
+// Modem". A refresh deletes the gone ones from the last to the first.
+class TMotoATModemList : public link::DeviceList<TMotoATModemItem> {
   public:
-    explicit TMotoATModemList(usb::Host& AHost);  // filled at once
-    ~TMotoATModemList();
-    TMotoATModemList(const TMotoATModemList&) = delete;
-    TMotoATModemList& operator=(const TMotoATModemList&) = delete;
+    static constexpr link::Listing kListing{usb::GUID_DEVINTERFACE_USB_DEVICE, "Motorola USB Modem",
+                                            link::DeleteOrder::LastToFirst};
 
-    std::int32_t Count() const { return static_cast<std::int32_t>(items_.size()); }
-    TMotoATModemItem* GetItem(std::int32_t AIndex) const;
-    TMotoATModemItem* FindDevise(std::uint32_t ADevInst) const;
-    TMotoATModemItem* AddDevise(const usb::TUSBDevise& ADevise);
-    void DeleteItem(std::int32_t AIndex);
-    // Deletes the items of gone devices and appends the new ones, in enumeration order.
-    void Refresh();
-
-  private:
-    usb::Host& host_;
-    std::vector<std::unique_ptr<TMotoATModemItem>> items_;
+    // Lists the modems present now.
+    explicit TMotoATModemList(usb::Host& AHost) : DeviceList(AHost, kListing) {}
 };
 
 }  // namespace dialdeck::at

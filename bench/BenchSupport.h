@@ -16,6 +16,7 @@
 #include "keymap/LineBuffer.h"
 #include "keymap/TextFiles.h"
 #include "keymap/VirtualKeys.h"
+#include "phonekeys/PhoneKeys.h"
 
 namespace dialdeck::bench {
 
@@ -65,9 +66,15 @@ class DefaultBoxes : public keymap::AssignmentBoxes {
     std::array<std::string, keymap::kBoxCount + 1> texts;
 };
 
-// The key index each keypad button sends, by SpeedButton number (the window's keypad table).
-inline constexpr std::array<std::uint8_t, 23> kButtonKeyIndex = {
-    0, 12, 21, 14, 23, 25, 24, 22, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0, 11, 16, 17, 15};
+// The key index each keypad button sends, by SpeedButton number.
+inline constexpr std::array<phonekeys::KeyIndex, phonekeys::kPhoneKeyCount + 1> kButtonKeyIndex =
+    [] {
+        std::array<phonekeys::KeyIndex, phonekeys::kPhoneKeyCount + 1> indices{};
+        for (const phonekeys::PhoneKey& key : phonekeys::kPhoneKeys) {
+            indices[static_cast<std::size_t>(key.speedButton)] = key.keyIndex;
+        }
+        return indices;
+    }();
 
 // Num5: "Num5" is the Key box of row Five in the default assignment; SpeedButton12, key index 5.
 inline constexpr std::uint16_t kBenchKey = keymap::vk::VK_NUMPAD0 + 5;

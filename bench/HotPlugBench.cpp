@@ -19,7 +19,7 @@
 #include "at/TMotoATMode.h"
 #include "host/sim/Clocks.h"
 #include "host/sim/VirtualBus.h"
-#include "p2k/MotoP2KMode.h"
+#include "p2k/TMotoP2KMode.h"
 
 namespace dialdeck::bench {
 namespace {

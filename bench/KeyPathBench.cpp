@@ -13,7 +13,7 @@
 #include "host/sim/Clocks.h"
 #include "host/sim/VirtualBus.h"
 #include "keymap/KeyDispatch.h"
-#include "p2k/MotoP2KMode.h"
+#include "p2k/TMotoP2KMode.h"
 
 namespace dialdeck::bench {
 namespace {

@@ -13,7 +13,7 @@
 #include "Testbed.h"
 #include "host/linux/LinuxHost.h"
 #include "keymap/KeyDispatch.h"
-#include "p2k/MotoP2KMode.h"
+#include "p2k/TMotoP2KMode.h"
 
 namespace dialdeck::bench {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "at/TMotoATMode.h"
 #include "ctl/KeyNames.h"
-#include "p2k/MotoP2KMode.h"
+#include "p2k/TMotoP2KMode.h"
 
 namespace dialdeck::ctl {
 
@@ -118,8 +118,8 @@ int SwitchToP2K(usb::Host& host, const WaitFunction& wait, std::uint32_t timeout
     // SwitchMode answers nothing: whether the line went out shows in the item's reports.
     bool switchFailed = false;
     modems.SetOnDebug([&switchFailed](at::TMotoATModemItem&, const std::string& text,
-                                      usb::TDebugType type, bool subError) {
-        if (type == usb::TDebugType::dtError && !subError && text.starts_with("Phone Switch")) {
+                                      link::TDebugType type, bool subError) {
+        if (type == link::TDebugType::dtError && !subError && text.starts_with("Phone Switch")) {
             switchFailed = true;
         }
     });
@@ -190,7 +190,7 @@ int SwitchToP2K(usb::Host& host, const WaitFunction& wait, std::uint32_t timeout
 }
 
 int PressKeys(usb::Host& host, const std::vector<std::string>& keyNames, Console console) {
-    std::vector<std::uint8_t> keys;
+    std::vector<phonekeys::KeyIndex> keys;
     for (const std::string& name : keyNames) {
         const auto key = FindPhoneKey(name);
         if (!key) {

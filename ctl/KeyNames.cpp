@@ -1,28 +1,92 @@
 #include "ctl/KeyNames.h"
 
-#include <algorithm>
 #include <array>
-#include <cctype>
+#include <string>
+
+#include "usb/USBCtrls.h"
 
 namespace dialdeck::ctl {
 
 namespace {
 
-// Key indices as the window's keypad sends them.
-constexpr std::array<PhoneKeyName, 26> kNames{{
-    {"0", 0},           {"1", 1},     {"2", 2},      {"3", 3},       {"4", 4},
-    {"5", 5},           {"6", 6},     {"7", 7},      {"8", 8},       {"9", 9},
-    {"star", 10},       {"*", 10},    {"hash", 11},  {"#", 11},      {"soft-left", 12},
-    {"soft-right", 14}, {"menu", 15}, {"green", 16}, {"red", 17},    {"up", 21},
-    {"down", 22},       {"left", 23}, {"right", 24}, {"center", 25}, {"centre", 25},
-    {"select", 25},
-}};
+using phonekeys::PhoneKey;
+
+// Hands every name of a key to emit: its name, its symbol where that differs, its aliases.
+template <class Emit>
+constexpr void ForEachName(const PhoneKey& key, Emit emit) {
+    emit(key.name);
+    if (!key.symbol.empty() && key.symbol != key.name) emit(key.symbol);
+    // By reference: GCC 12 refuses to copy an empty alias while it evaluates a constant.
+    for (const std::string_view& alias : key.aliases) {
+        if (!alias.empty()) emit(alias);
+    }
+}
+
+constexpr std::size_t kNameCount = [] {
+    std::size_t count = 0;
+    for (const PhoneKey& key : phonekeys::kPhoneKeys) ForEachName(key, [&](auto) { ++count; });
+    return count;
+}();
+
+constexpr std::array<PhoneKeyName, kNameCount> kNames = [] {
+    std::array<PhoneKeyName, kNameCount> names{};
+    std::size_t at = 0;
+    for (const PhoneKey& key : phonekeys::kPhoneKeys) {
+        ForEachName(key, [&](std::string_view name) { names[at++] = {name, key.keyIndex}; });
+    }
+    return names;
+}();
+
+// Hands the summary to emit piece by piece: the digits (the keys named by their symbol) as one
+// range, then the other keys that type a symbol by name and by symbol, then the rest by name;
+// each group in key-index order. Aliases are left out.
+template <class Emit>
+constexpr void SummaryPieces(Emit emit) {
+    std::string_view firstDigit;
+    std::string_view lastDigit;
+    for (const PhoneKey* key : phonekeys::kKeysByIndex) {
+        if (key->symbol != key->name) continue;
+        if (firstDigit.empty()) firstDigit = key->name;
+        lastDigit = key->name;
+    }
+    emit(firstDigit);
+    emit("-");
+    emit(lastDigit);
+    auto word = [&](std::string_view text) {
+        emit(" ");
+        emit(text);
+    };
+    auto typesOtherSymbol = [](const PhoneKey* key) {
+        return !key->symbol.empty() && key->symbol != key->name;
+    };
+    for (const PhoneKey* key : phonekeys::kKeysByIndex) {
+        if (typesOtherSymbol(key)) word(key->name);
+    }
+    for (const PhoneKey* key : phonekeys::kKeysByIndex) {
+        if (typesOtherSymbol(key)) word(key->symbol);
+    }
+    for (const PhoneKey* key : phonekeys::kKeysByIndex) {
+        if (key->symbol.empty()) word(key->name);
+    }
+}
+
+constexpr std::size_t kSummaryLength = [] {
+    std::size_t length = 0;
+    SummaryPieces([&](std::string_view piece) { length += piece.size(); });
+    return length;
+}();
+
+constexpr std::array<char, kSummaryLength> kSummary = [] {
+    std::array<char, kSummaryLength> text{};
+    std::size_t at = 0;
+    SummaryPieces([&](std::string_view piece) {
+        for (char c : piece) text[at++] = c;
+    });
+    return text;
+}();
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) ==
-               std::tolower(static_cast<unsigned char>(y));
-    });
+    return usb::upperAscii(std::string(a)) == usb::upperAscii(std::string(b));
 }
 
 }  // namespace
@@ -31,7 +95,7 @@ std::span<const PhoneKeyName> PhoneKeyNames() {
     return kNames;
 }
 
-std::optional<std::uint8_t> FindPhoneKey(std::string_view name) {
+std::optional<phonekeys::KeyIndex> FindPhoneKey(std::string_view name) {
     for (const PhoneKeyName& key : kNames) {
         if (SameIgnoringCase(key.name, name)) return key.keyIndex;
     }
@@ -39,7 +103,7 @@ std::optional<std::uint8_t> FindPhoneKey(std::string_view name) {
 }
 
 std::string PhoneKeyNameSummary() {
-    return "0-9 star hash * # soft-left soft-right menu green red up down left right center";
+    return std::string(kSummary.begin(), kSummary.end());
 }
 
 }  // namespace dialdeck::ctl

@@ -12,9 +12,8 @@
 
 #include "Check.h"
 #include "OneDeviceHost.h"
-#include "p2k/KeyCodes.h"
-#include "p2k/MotoP2KMode.h"
 #include "p2k/P2KTransport.h"
+#include "p2k/TMotoP2KModemItem.h"
 
 namespace {
 
@@ -110,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (input.ConsumeBool()) {
         // The key press: one byte of data and a one-byte reply.
-        item.PressKey(input.ConsumeIntegral<std::uint8_t>());
+        item.PressKey(phonekeys::KeyIndex{input.ConsumeIntegral<std::uint8_t>()});
         return 0;
     }
 

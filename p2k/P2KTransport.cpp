@@ -4,7 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "p2k/MotoP2KMode.h"
+#include "usb/ByteOrder.h"
 
 namespace dialdeck::p2k {
 
@@ -18,33 +18,18 @@ constexpr std::uint8_t kFetchRequest = 0x01;
 constexpr std::uint16_t kP2KInterface = 0x0008;
 constexpr std::uint16_t kStatusAnswerSize = 8;
 
-// The setup header's fields are least significant byte first, the P2K fields most.
-void PutLittleEndian(std::span<std::uint8_t> bytes, std::size_t at, std::uint16_t value) {
-    bytes[at] = static_cast<std::uint8_t>(value);
-    bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void PutBigEndian(std::span<std::uint8_t> bytes, std::size_t at, std::uint16_t value) {
-    bytes[at] = static_cast<std::uint8_t>(value >> 8);
-    bytes[at + 1] = static_cast<std::uint8_t>(value);
-}
-
-std::uint16_t GetBigEndian(std::span<const std::uint8_t> bytes, std::size_t at) {
-    return static_cast<std::uint16_t>(bytes[at] << 8 | bytes[at + 1]);
-}
-
-void PutSetup(std::span<std::uint8_t> bytes, std::uint8_t type, std::uint8_t request,
-              std::uint16_t value, std::uint16_t length) {
+void putSetupHeader(std::span<std::uint8_t> bytes, std::uint8_t type, std::uint8_t request,
+                    std::uint16_t value, std::uint16_t length) {
     bytes[0] = type;
     bytes[1] = request;
-    PutLittleEndian(bytes, 2, value);
-    PutLittleEndian(bytes, 4, kP2KInterface);
-    PutLittleEndian(bytes, 6, length);
+    usb::putLittleEndian16(bytes, 2, value);
+    usb::putLittleEndian16(bytes, 4, kP2KInterface);
+    usb::putLittleEndian16(bytes, 6, length);
 }
 
 // The tick count wraps every 49.7 days; compare by distance so that a deadline behind
 // the wrap is not taken as passed at once.
-bool DeadlinePassed(std::uint32_t now, std::uint32_t deadline) {
+bool deadlinePassed(std::uint32_t now, std::uint32_t deadline) {
     return static_cast<std::int32_t>(now - deadline) > 0;
 }
 
@@ -74,54 +59,54 @@ bool ControlRead(usb::Host& AHost, usb::DeviceHandle AHandle,
     return false;
 }
 
-bool TMotoP2KModemItem::ExecuteCommand(std::uint16_t ACommand, std::span<const std::uint8_t> AData,
-                                       std::span<std::uint8_t> AReply, std::uint16_t& AReplyLen) {
-    ++FSequence;
+bool exchangeCommand(usb::Host& host, usb::DeviceHandle handle, std::uint16_t sequence,
+                     std::uint16_t command, std::span<const std::uint8_t> data,
+                     std::span<std::uint8_t> reply, std::uint16_t& replyLen) {
     // More data than the request buffer holds is refused rather than written past it.
-    if (AData.size() > kMaxCommandData) return false;
-    const auto n = static_cast<std::uint16_t>(AData.size());
+    if (data.size() > kMaxCommandData) return false;
+    const auto n = static_cast<std::uint16_t>(data.size());
 
     std::vector<std::uint8_t> request(kRequestBufferSize);
     std::array<std::uint8_t, kStatusBufferSize> small{};
-    std::vector<std::uint8_t> reply(kReplyBufferSize);  // zeroed once, shared by every read
-    const std::span<std::uint8_t, kReplyBufferSize> replyBuffer(reply.data(), reply.size());
+    std::vector<std::uint8_t> answer(kReplyBufferSize);  // zeroed once, shared by every read
+    const std::span<std::uint8_t, kReplyBufferSize> answerBuffer(answer.data(), answer.size());
 
-    PutSetup(request, kHostToDevice, kCommandRequest, 0, static_cast<std::uint16_t>(n + 8));
-    PutBigEndian(request, 8, static_cast<std::uint16_t>(FSequence));
-    PutBigEndian(request, 10, ACommand);
-    PutBigEndian(request, 12, n);
-    std::copy(AData.begin(), AData.end(), request.begin() + kCommandHeaderSize);
+    putSetupHeader(request, kHostToDevice, kCommandRequest, 0, static_cast<std::uint16_t>(n + 8));
+    usb::putBigEndian16(request, 8, sequence);
+    usb::putBigEndian16(request, 10, command);
+    usb::putBigEndian16(request, 12, n);
+    std::copy(data.begin(), data.end(), request.begin() + kCommandHeaderSize);
     // The two zero bytes behind the data go with the request.
-    if (!ControlWrite(FHost, FHandle, std::span(request).first(n + kCommandHeaderSize + 2))) {
+    if (!ControlWrite(host, handle, std::span(request).first(n + kCommandHeaderSize + 2))) {
         return false;
     }
 
-    PutSetup(small, kDeviceToHost, kStatusRequest, 0, kStatusAnswerSize);
-    usb::Clock& clock = FHost.clock();
+    putSetupHeader(small, kDeviceToHost, kStatusRequest, 0, kStatusAnswerSize);
+    usb::Clock& clock = host.clock();
     const std::uint32_t deadline = clock.tickCount() + kReplyPollMs;
     bool ready = false;
     for (;;) {
-        if (ControlRead(FHost, FHandle, small, replyBuffer) && (reply[5] == 1 || reply[5] == 2)) {
+        if (ControlRead(host, handle, small, answerBuffer) && (answer[5] == 1 || answer[5] == 2)) {
             clock.sleep(kReplyReadyPauseMs);
             ready = true;
             break;
         }
-        if (DeadlinePassed(clock.tickCount(), deadline)) break;
+        if (deadlinePassed(clock.tickCount(), deadline)) break;
     }
     if (!ready) return false;
 
-    const std::uint8_t count = reply[5];
-    const std::uint16_t size = GetBigEndian(reply, 6);
+    const std::uint8_t count = answer[5];
+    const std::uint16_t size = usb::getBigEndian16(answer, 6);
     small.fill(0);
-    PutSetup(small, kDeviceToHost, kFetchRequest, count,
-             static_cast<std::uint16_t>(2 * count + size + 4));
-    if (!ControlRead(FHost, FHandle, small, replyBuffer)) return false;
+    putSetupHeader(small, kDeviceToHost, kFetchRequest, count,
+                   static_cast<std::uint16_t>(2 * count + size + 4));
+    if (!ControlRead(host, handle, small, answerBuffer)) return false;
 
-    const std::uint16_t dataLength = GetBigEndian(reply, 14);
-    const std::size_t room = std::min<std::size_t>(AReplyLen, AReply.size());
+    const std::uint16_t dataLength = usb::getBigEndian16(answer, 14);
+    const std::size_t room = std::min<std::size_t>(replyLen, reply.size());
     const std::size_t copied = std::min({std::size_t{dataLength}, room, kMaxReplyData});
-    std::copy_n(reply.begin() + kReplyDataOffset, copied, AReply.begin());
-    AReplyLen = dataLength;
+    std::copy_n(answer.begin() + kReplyDataOffset, copied, reply.begin());
+    replyLen = dataLength;
     return true;
 }
 

@@ -42,4 +42,12 @@ bool ControlRead(usb::Host& AHost, usb::DeviceHandle AHandle,
                  std::span<const std::uint8_t, kStatusBufferSize> ARequest,
                  std::span<std::uint8_t, kReplyBufferSize> AReplyBuffer);
 
+// One command exchange with sequence number `sequence`: writes the command with its data, polls
+// for the reply and fetches it. replyLen gives on entry how many bytes reply may take (never
+// more than its size) and receives on success the data length the phone stated. More data than
+// a request holds is refused before anything is sent.
+bool exchangeCommand(usb::Host& host, usb::DeviceHandle handle, std::uint16_t sequence,
+                     std::uint16_t command, std::span<const std::uint8_t> data,
+                     std::span<std::uint8_t> reply, std::uint16_t& replyLen);
+
 }  // namespace dialdeck::p2k

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "usb/Guid.h"
 
@@ -30,6 +31,18 @@ struct DeviceNotice {
     Guid classGuid{};
     std::string name;
 };
+
+// The notice of a device interface's arrival or removal. Its size is that of the
+// DEV_BROADCAST_DEVICEINTERFACE_A that holds the name: the 12-byte header, the 16-byte class and
+// the name with its terminating zero.
+inline DeviceNotice interfaceNotice(const Guid& interfaceClass, std::string name) {
+    DeviceNotice notice;
+    notice.size = static_cast<std::uint32_t>(28 + name.size() + 1);
+    notice.deviceType = DBT_DEVTYP_DEVICEINTERFACE;
+    notice.classGuid = interfaceClass;
+    notice.name = std::move(name);
+    return notice;
+}
 
 // A message handed to a hidden window. For WM_DEVICECHANGE, wParam is the event code and
 // notice the notice it carries (null where the event carries none).

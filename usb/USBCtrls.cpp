@@ -4,25 +4,27 @@
 #include <array>
 #include <cstring>
 
+#include "usb/ByteOrder.h"
+
 namespace dialdeck::usb {
 
 namespace {
 
-std::string UpperAscii(std::string text) {
+bool passesFilter(const std::string& deviceDesc, const std::string& filter) {
+    if (filter.empty()) return true;
+    return upperAscii(deviceDesc).find(upperAscii(filter)) != std::string::npos;
+}
+
+}  // namespace
+
+std::string upperAscii(std::string text) {
     for (char& c : text) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
     return text;
 }
 
-bool PassesFilter(const std::string& deviceDesc, const std::string& filter) {
-    if (filter.empty()) return true;
-    return UpperAscii(deviceDesc).find(UpperAscii(filter)) != std::string::npos;
-}
-
-}  // namespace
-
-std::string ReadPropertyText(Host& AHost, std::uint32_t ADevInst, std::uint32_t ACode) {
+std::string readPropertyText(Host& AHost, std::uint32_t ADevInst, std::uint32_t ACode) {
     // The whole buffer starts zeroed, so a short property without a terminating zero never
     // picks up stray bytes behind it.
     std::array<char, kPropertyTextSize> buffer{};
@@ -34,15 +36,13 @@ std::string ReadPropertyText(Host& AHost, std::uint32_t ADevInst, std::uint32_t 
     return std::string(buffer.begin(), end);
 }
 
-std::uint32_t ReadPropertyNumber(Host& AHost, std::uint32_t ADevInst, std::uint32_t ACode) {
+std::uint32_t readPropertyNumber(Host& AHost, std::uint32_t ADevInst, std::uint32_t ACode) {
     std::array<std::uint8_t, 4> buffer{};
     const auto bytes = AHost.deviceProperty(ADevInst, ACode);
     if (bytes && bytes->size() <= buffer.size()) {
         std::copy(bytes->begin(), bytes->end(), buffer.begin());
     }
-    return static_cast<std::uint32_t>(buffer[0]) | static_cast<std::uint32_t>(buffer[1]) << 8 |
-           static_cast<std::uint32_t>(buffer[2]) << 16 |
-           static_cast<std::uint32_t>(buffer[3]) << 24;
+    return getLittleEndian32(buffer, 0);
 }
 
 void GetUSBDevises(Host& AHost, const Guid& AGuid, const std::string& AFilter,
@@ -52,13 +52,13 @@ void GetUSBDevises(Host& AHost, const Guid& AGuid, const std::string& AFilter,
         if (!present.detailAvailable) continue;
 
         const std::uint32_t dev = present.devInst;
-        auto text = [&](std::uint32_t code) { return ReadPropertyText(AHost, dev, code); };
-        auto number = [&](std::uint32_t code) { return ReadPropertyNumber(AHost, dev, code); };
+        auto text = [&](std::uint32_t code) { return readPropertyText(AHost, dev, code); };
+        auto number = [&](std::uint32_t code) { return readPropertyNumber(AHost, dev, code); };
 
         TUSBDevise devise;
         devise.DeviceDesc = text(SPDRP_DEVICEDESC);
         devise.CompatibleIDs = text(SPDRP_COMPATIBLEIDS);
-        if (!PassesFilter(devise.DeviceDesc, AFilter)) continue;
+        if (!passesFilter(devise.DeviceDesc, AFilter)) continue;
 
         devise.DevInst = dev;
         devise.DevicePath = present.devicePath;

@@ -79,12 +79,16 @@ struct TUSBDevise {
 
 using TUSBDevises = std::vector<TUSBDevise>;
 
+// The text with its ASCII letters upper-cased and every other byte as it is: how Dialdeck
+// compares texts without regard to case.
+std::string upperAscii(std::string text);
+
 // A property read as text: its bytes up to the first zero byte, or all 257 when there is
 // none; empty when the device lacks it or it does not fit 257 bytes.
-std::string ReadPropertyText(Host& AHost, std::uint32_t ADevInst, std::uint32_t ACode);
+std::string readPropertyText(Host& AHost, std::uint32_t ADevInst, std::uint32_t ACode);
 
 // A property read as a 32-bit little-endian number; 0 when absent or longer than 4 bytes.
-std::uint32_t ReadPropertyNumber(Host& AHost, std::uint32_t ADevInst, std::uint32_t ACode);
+std::uint32_t readPropertyNumber(Host& AHost, std::uint32_t ADevInst, std::uint32_t ACode);
 
 // Replaces ADevises with the present interfaces of class AGuid whose device description
 // contains AFilter (case-insensitive; an empty filter keeps all), in the system's order.

@@ -31,12 +31,7 @@ bool WindowRegistry::listen(std::uint64_t id, const usb::Guid& interfaceClass) {
 
 void WindowRegistry::deliver(std::uint32_t event, const usb::Guid& interfaceClass,
                              const std::string& path) {
-    usb::DeviceNotice notice;
-    // The size of a DEV_BROADCAST_DEVICEINTERFACE_A that holds this name.
-    notice.size = static_cast<std::uint32_t>(28 + path.size() + 1);
-    notice.deviceType = usb::DBT_DEVTYP_DEVICEINTERFACE;
-    notice.classGuid = interfaceClass;
-    notice.name = path;
+    const usb::DeviceNotice notice = usb::interfaceNotice(interfaceClass, path);
 
     // Handlers may add and remove windows: walk a copy of the receivers and skip the gone.
     std::vector<std::uint64_t> receivers;

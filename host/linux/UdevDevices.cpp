@@ -222,12 +222,12 @@ std::optional<Description> describe(udev* context, udev_device* d, const Presenc
 }
 
 std::vector<std::uint8_t> listBytes(const std::vector<std::string>& entries) {
-    return usb::MultiTextProperty({entries.begin(), entries.end()});
+    return usb::multiTextProperty({entries.begin(), entries.end()});
 }
 
 std::optional<std::vector<std::uint8_t>> optionalText(const std::optional<std::string>& text) {
     if (!text) return std::nullopt;
-    return usb::TextProperty(*text);
+    return usb::textProperty(*text);
 }
 
 std::string hex(const char* format, unsigned value) {
@@ -328,9 +328,9 @@ std::optional<std::vector<std::uint8_t>> UdevDevices::property(const std::string
         case kDeviceDesc:
             switch (description->kind) {
                 case Kind::CommandInterface:
-                    return usb::TextProperty(kCommandInterfaceDescription);
+                    return usb::textProperty(kCommandInterfaceDescription);
                 case Kind::Modem:
-                    return usb::TextProperty(kModemDescription);
+                    return usb::textProperty(kModemDescription);
                 case Kind::UsbDevice:
                     return optionalText(attribute(device, "product"));
             }
@@ -352,24 +352,24 @@ std::optional<std::vector<std::uint8_t>> UdevDevices::property(const std::string
             }
             return optionalText(driverOf(d.get()));
         case kClass:
-            return usb::TextProperty(description->kind == Kind::Modem ? "Modem" : "USB");
+            return usb::textProperty(description->kind == Kind::Modem ? "Modem" : "USB");
         case kMfg:
             return optionalText(attribute(device, "manufacturer"));
         case kFriendlyName:
             return optionalText(attribute(device, "product"));
         case kLocationInformation: {
             const char* name = udev_device_get_sysname(d.get());
-            return name != nullptr ? std::optional(usb::TextProperty(name)) : std::nullopt;
+            return name != nullptr ? std::optional(usb::textProperty(name)) : std::nullopt;
         }
         case kPhysicalDeviceObjectName:
-            return usb::TextProperty(sysPath);
+            return usb::textProperty(sysPath);
         case kBusNumber: {
             const auto bus = decimalAttribute(device, "busnum");
-            return bus ? std::optional(usb::NumberProperty(*bus)) : std::nullopt;
+            return bus ? std::optional(usb::numberProperty(*bus)) : std::nullopt;
         }
         case kAddress: {
             const auto port = portOf(device);
-            return port ? std::optional(usb::NumberProperty(*port)) : std::nullopt;
+            return port ? std::optional(usb::numberProperty(*port)) : std::nullopt;
         }
         default:
             return std::nullopt;

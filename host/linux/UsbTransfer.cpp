@@ -6,14 +6,14 @@
 #include <utility>
 #include <vector>
 
+#include "usb/ByteOrder.h"
+
 namespace dialdeck::hostlinux {
 
 std::optional<SetupPacket> parseSetupPacket(std::span<const std::uint8_t> input) {
     if (input.size() < 8) return std::nullopt;
-    const auto word = [&](std::size_t at) {
-        return static_cast<std::uint16_t>(input[at] | (input[at + 1] << 8));
-    };
-    return SetupPacket{input[0], input[1], word(2), word(4), word(6)};
+    return SetupPacket{input[0], input[1], usb::getLittleEndian16(input, 2),
+                       usb::getLittleEndian16(input, 4), usb::getLittleEndian16(input, 6)};
 }
 
 usb::ControlResult controlResultFor(int status, bool deviceToHost) {

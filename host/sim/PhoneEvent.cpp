@@ -6,12 +6,12 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
-void AppendHex(std::string& out, std::uint8_t byte) {
+void appendHex(std::string& out, std::uint8_t byte) {
     out += kHexDigits[byte >> 4];
     out += kHexDigits[byte & 0x0F];
 }
 
-const char* ModeName(PhoneMode mode) {
+const char* modeName(PhoneMode mode) {
     switch (mode) {
         case PhoneMode::P2K:
             return "p2k";
@@ -29,18 +29,18 @@ std::string FormatPhoneEvent(const PhoneEvent& event) {
     std::string line;
     switch (event.kind) {
         case PhoneEvent::Kind::Mode:
-            line = std::string("mode ") + ModeName(event.mode);
+            line = std::string("mode ") + modeName(event.mode);
             break;
         case PhoneEvent::Kind::Request:
             line = "request";
             for (std::uint8_t byte : event.bytes) {
                 line += ' ';
-                AppendHex(line, byte);
+                appendHex(line, byte);
             }
             break;
         case PhoneEvent::Kind::Key:
             line = "key 0x";
-            AppendHex(line, event.key);
+            appendHex(line, event.key);
             break;
         case PhoneEvent::Kind::At:
             line = "at " + event.text;

@@ -10,7 +10,7 @@ namespace dialdeck::sim {
 
 namespace {
 
-std::string FormatGuid(const usb::Guid& guid) {
+std::string formatGuid(const usb::Guid& guid) {
     char text[40];
     std::snprintf(text, sizeof text, "{%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x}",
                   static_cast<unsigned>(guid.data1), guid.data2, guid.data3, guid.data4[0],
@@ -21,7 +21,7 @@ std::string FormatGuid(const usb::Guid& guid) {
 
 constexpr std::uint32_t kModemBaudRate = 115200;
 
-bool TimeHasCome(std::uint32_t now, std::uint32_t due) {
+bool timeHasCome(std::uint32_t now, std::uint32_t due) {
     return static_cast<std::int32_t>(now - due) >= 0;
 }
 
@@ -157,7 +157,7 @@ void VirtualBus::runDue() {
     for (;;) {
         const std::uint32_t now = clock_.tickCount();
         const auto it = std::find_if(scheduled_.begin(), scheduled_.end(),
-                                     [now](const Scheduled& s) { return TimeHasCome(now, s.due); });
+                                     [now](const Scheduled& s) { return timeHasCome(now, s.due); });
         if (it == scheduled_.end()) return;
         const Scheduled event = *it;
         scheduled_.erase(it);
@@ -178,7 +178,7 @@ std::optional<std::uint32_t> VirtualBus::msUntilDue() {
     const std::uint32_t now = clock_.tickCount();
     for (const Scheduled& s : scheduled_) {
         const std::uint32_t wait =
-            TimeHasCome(now, s.due) ? 0 : static_cast<std::uint32_t>(s.due - now);
+            timeHasCome(now, s.due) ? 0 : static_cast<std::uint32_t>(s.due - now);
         if (!soonest || wait < *soonest) soonest = wait;
     }
     return soonest;
@@ -204,12 +204,9 @@ std::uint32_t VirtualBus::addDevice(Device device) {
                 break;
         }
         device.path = std::string(prefix) + "#sim" + std::to_string(device.devInst) + "#" +
-                      FormatGuid(device.interfaceClass);
+                      formatGuid(device.interfaceClass);
     }
-    usb::DeviceNotice notice;
-    notice.size = static_cast<std::uint32_t>(28 + device.path.size() + 1);
-    notice.classGuid = device.interfaceClass;
-    notice.name = device.path;
+    usb::DeviceNotice notice = usb::interfaceNotice(device.interfaceClass, device.path);
     const std::uint32_t devInst = device.devInst;
     const usb::Guid interfaceClass = device.interfaceClass;
     devices_.push_back(std::move(device));
@@ -221,10 +218,7 @@ void VirtualBus::removeDevice(std::uint32_t devInst) {
     const auto it = std::find_if(devices_.begin(), devices_.end(),
                                  [devInst](const Device& d) { return d.devInst == devInst; });
     if (it == devices_.end()) return;
-    usb::DeviceNotice notice;
-    notice.size = static_cast<std::uint32_t>(28 + it->path.size() + 1);
-    notice.classGuid = it->interfaceClass;
-    notice.name = it->path;
+    const usb::DeviceNotice notice = usb::interfaceNotice(it->interfaceClass, it->path);
     devices_.erase(it);
     postNotice(notice.classGuid, usb::DBT_DEVICEREMOVECOMPLETE, notice);
 }
@@ -256,14 +250,14 @@ std::uint32_t VirtualBus::plugMouse() {
     DeviceSpec mouse;
     mouse.path = "\\\\?\\usb#vid_046d&pid_c077#sim_mouse#{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
     mouse.properties = {
-        {usb::SPDRP_DEVICEDESC, usb::TextProperty("USB Input Device")},
+        {usb::SPDRP_DEVICEDESC, usb::textProperty("USB Input Device")},
         {usb::SPDRP_HARDWAREID,
-         usb::MultiTextProperty({"USB\\VID_046D&PID_C077&REV_7200", "USB\\VID_046D&PID_C077"})},
+         usb::multiTextProperty({"USB\\VID_046D&PID_C077&REV_7200", "USB\\VID_046D&PID_C077"})},
         {usb::SPDRP_COMPATIBLEIDS,
-         usb::MultiTextProperty({"USB\\Class_03&SubClass_01&Prot_02", "USB\\Class_03"})},
-        {usb::SPDRP_MFG, usb::TextProperty("(Standard system devices)")},
-        {usb::SPDRP_CLASS, usb::TextProperty("HIDClass")},
-        {usb::SPDRP_SERVICE, usb::TextProperty("HidUsb")},
+         usb::multiTextProperty({"USB\\Class_03&SubClass_01&Prot_02", "USB\\Class_03"})},
+        {usb::SPDRP_MFG, usb::textProperty("(Standard system devices)")},
+        {usb::SPDRP_CLASS, usb::textProperty("HIDClass")},
+        {usb::SPDRP_SERVICE, usb::textProperty("HidUsb")},
     };
     return plugDevice(std::move(mouse));
 }

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "host/sim/VirtualBus.h"
+#include "usb/ByteOrder.h"
 #include "usb/PropertyBytes.h"
 #include "usb/USBCtrls.h"
 
@@ -8,9 +9,9 @@ namespace dialdeck::sim {
 
 namespace {
 
-using usb::MultiTextProperty;
-using usb::NumberProperty;
-using usb::TextProperty;
+using usb::multiTextProperty;
+using usb::numberProperty;
+using usb::textProperty;
 
 constexpr std::uint16_t kKeyPressCommand = 0x0013;
 // A reply in a fetch answer: its size, then sequence, command, result, reserved, data length
@@ -21,20 +22,7 @@ constexpr std::size_t kCountedHeaderSize = 12;
 const std::vector<std::uint8_t> kUsbBusTypeGuid = {0xBC, 0xEB, 0x7D, 0x9D, 0x5D, 0xC8, 0xD1, 0x11,
                                                    0x9E, 0xB4, 0x00, 0x60, 0x08, 0xC3, 0xA1, 0x9A};
 
-std::uint16_t ReadBigEndian(std::span<const std::uint8_t> bytes, std::size_t at) {
-    return static_cast<std::uint16_t>(bytes[at] << 8 | bytes[at + 1]);
-}
-
-std::uint16_t ReadLittleEndian(std::span<const std::uint8_t> bytes, std::size_t at) {
-    return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
-}
-
-void PushBigEndian(std::vector<std::uint8_t>& out, std::size_t value) {
-    out.push_back(static_cast<std::uint8_t>(value >> 8));
-    out.push_back(static_cast<std::uint8_t>(value));
-}
-
-RequestKind Classify(std::span<const std::uint8_t> input) {
+RequestKind classify(std::span<const std::uint8_t> input) {
     if (input.size() < 8) return RequestKind::Other;
     if (input[0] == 0x41 && input[1] == 0x02) return RequestKind::Command;
     if (input[0] == 0xC1 && input[1] == 0x00) return RequestKind::Status;
@@ -44,18 +32,11 @@ RequestKind Classify(std::span<const std::uint8_t> input) {
 
 // Writes an answer as a device does: no more than the request asked for, and never past
 // the buffer the host handed over.
-std::uint32_t WriteAnswer(const std::vector<std::uint8_t>& answer, std::span<std::uint8_t> output,
+std::uint32_t writeAnswer(const std::vector<std::uint8_t>& answer, std::span<std::uint8_t> output,
                           std::uint16_t length) {
     const std::size_t count = std::min({answer.size(), output.size(), std::size_t{length}});
     std::copy_n(answer.begin(), count, output.begin());
     return static_cast<std::uint32_t>(count);
-}
-
-std::string Upper(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return text;
 }
 
 constexpr std::string_view kUsbClassGuid = "{36FC9E60-C465-11CF-8056-444553540000}";
@@ -72,30 +53,30 @@ struct Description {
     std::string_view service;
 };
 
-PropertyMap PhoneProperties(const Description& d, int serial, int pdo) {
+PropertyMap phoneProperties(const Description& d, int serial, int pdo) {
     const std::string hardwareId = "USB\\VID_22B8&PID_" + std::string(d.productId);
     PropertyMap properties = {
-        {usb::SPDRP_DEVICEDESC, TextProperty(d.desc)},
-        {usb::SPDRP_HARDWAREID, MultiTextProperty({hardwareId + "&REV_0001", hardwareId})},
-        {usb::SPDRP_COMPATIBLEIDS, MultiTextProperty(d.compatibleIds)},
-        {usb::SPDRP_CLASS, TextProperty(d.className)},
-        {usb::SPDRP_CLASSGUID, TextProperty(d.classGuid)},
-        {usb::SPDRP_SERVICE, TextProperty(d.service)},
-        {usb::SPDRP_MFG, TextProperty("Motorola")},
-        {usb::SPDRP_ENUMERATOR_NAME, TextProperty("USB")},
+        {usb::SPDRP_DEVICEDESC, textProperty(d.desc)},
+        {usb::SPDRP_HARDWAREID, multiTextProperty({hardwareId + "&REV_0001", hardwareId})},
+        {usb::SPDRP_COMPATIBLEIDS, multiTextProperty(d.compatibleIds)},
+        {usb::SPDRP_CLASS, textProperty(d.className)},
+        {usb::SPDRP_CLASSGUID, textProperty(d.classGuid)},
+        {usb::SPDRP_SERVICE, textProperty(d.service)},
+        {usb::SPDRP_MFG, textProperty("Motorola")},
+        {usb::SPDRP_ENUMERATOR_NAME, textProperty("USB")},
         {usb::SPDRP_LOCATION_INFORMATION,
-         TextProperty("Port_#000" + std::to_string(serial % 10) + ".Hub_#0001")},
+         textProperty("Port_#000" + std::to_string(serial % 10) + ".Hub_#0001")},
         {usb::SPDRP_PHYSICAL_DEVICE_OBJECT_NAME,
-         TextProperty("\\Device\\USBPDO-" + std::to_string(pdo))},
-        {usb::SPDRP_CAPABILITIES, NumberProperty(0x84)},
-        {usb::SPDRP_CONFIGFLAGS, NumberProperty(0)},
-        {usb::SPDRP_ADDRESS, NumberProperty(static_cast<std::uint32_t>(serial))},
-        {usb::SPDRP_BUSNUMBER, NumberProperty(0)},
+         textProperty("\\Device\\USBPDO-" + std::to_string(pdo))},
+        {usb::SPDRP_CAPABILITIES, numberProperty(0x84)},
+        {usb::SPDRP_CONFIGFLAGS, numberProperty(0)},
+        {usb::SPDRP_ADDRESS, numberProperty(static_cast<std::uint32_t>(serial))},
+        {usb::SPDRP_BUSNUMBER, numberProperty(0)},
         {usb::SPDRP_BUSTYPEGUID, kUsbBusTypeGuid},
     };
     if (!d.driverIndex.empty()) {
         properties[usb::SPDRP_DRIVER] =
-            TextProperty(std::string(d.classGuid) + "\\" + std::string(d.driverIndex));
+            textProperty(std::string(d.classGuid) + "\\" + std::string(d.driverIndex));
     }
     return properties;
 }
@@ -138,7 +119,7 @@ void VirtualPhone::plug(PhoneMode mode) {
         device.interfaceClass = interfaceClass;
         device.role = role;
         device.phone = this;
-        device.properties = PhoneProperties(d, serial_, bus_.nextPdo_++);
+        device.properties = phoneProperties(d, serial_, bus_.nextPdo_++);
         return bus_.addDevice(std::move(device));
     };
     if (mode == PhoneMode::P2K) {
@@ -260,7 +241,7 @@ usb::ControlResult VirtualPhone::handleRequest(std::span<const std::uint8_t> inp
         unplug();
         return {usb::RequestOutcome::WaitFailed, false, 0};
     }
-    const RequestKind kind = Classify(input);
+    const RequestKind kind = classify(input);
     const bool neverCompletes = spend(Fault::NeverCompletes, kind);
     if (neverCompletes || spend(Fault::NeverCompletesAccepted, kind)) {
         // The host waits out the whole limit, then cancels the request before returning.
@@ -276,10 +257,11 @@ usb::ControlResult VirtualPhone::handleRequest(std::span<const std::uint8_t> inp
             return {usb::RequestOutcome::Completed, true, 0};
         case RequestKind::Status:
             return {usb::RequestOutcome::Completed, true,
-                    answerStatus(output, ReadLittleEndian(input, 6))};
+                    answerStatus(output, usb::getLittleEndian16(input, 6))};
         case RequestKind::Fetch:
             return {usb::RequestOutcome::Completed, true,
-                    answerFetch(ReadLittleEndian(input, 2), output, ReadLittleEndian(input, 6))};
+                    answerFetch(usb::getLittleEndian16(input, 2), output,
+                                usb::getLittleEndian16(input, 6))};
         case RequestKind::Any:
         case RequestKind::Other:
             break;
@@ -290,9 +272,9 @@ usb::ControlResult VirtualPhone::handleRequest(std::span<const std::uint8_t> inp
 void VirtualPhone::takeCommand(std::span<const std::uint8_t> input) {
     if (input.size() < 16) return;  // no P2K header: nothing to act on
     Reply reply;
-    reply.sequence = ReadBigEndian(input, 8);
-    reply.command = ReadBigEndian(input, 10);
-    const std::size_t stated = ReadBigEndian(input, 12);
+    reply.sequence = usb::getBigEndian16(input, 8);
+    reply.command = usb::getBigEndian16(input, 10);
+    const std::size_t stated = usb::getBigEndian16(input, 12);
     const auto data = input.subspan(16, std::min(stated, input.size() - 16));
 
     if (reply.command == kKeyPressCommand && stated == 1 && data.size() == 1) {
@@ -329,9 +311,9 @@ std::uint32_t VirtualPhone::answerStatus(std::span<std::uint8_t> output, std::ui
     }
     if (spend(Fault::ReplyCountThree, RequestKind::Status)) count = 3;
     std::vector<std::uint8_t> answer = {0, 0, 0, 0};
-    PushBigEndian(answer, count);  // byte 5 holds its low byte
-    PushBigEndian(answer, size);
-    return WriteAnswer(answer, output, length);
+    usb::appendBigEndian16(answer, count);  // byte 5 holds its low byte
+    usb::appendBigEndian16(answer, size);
+    return writeAnswer(answer, output, length);
 }
 
 std::uint32_t VirtualPhone::answerFetch(std::uint16_t count, std::span<std::uint8_t> output,
@@ -346,19 +328,19 @@ std::uint32_t VirtualPhone::answerFetch(std::uint16_t count, std::span<std::uint
         }
     }
     std::vector<std::uint8_t> answer;
-    PushBigEndian(answer, taken.size());
-    PushBigEndian(answer, 0);
+    usb::appendBigEndian16(answer, taken.size());
+    usb::appendBigEndian16(answer, 0);
     for (const Reply& reply : taken) {
-        PushBigEndian(answer, kCountedHeaderSize + reply.data.size());
-        PushBigEndian(answer, reply.sequence);
-        PushBigEndian(answer, reply.command);
-        PushBigEndian(answer, 0);  // result: done
-        PushBigEndian(answer, 0);
-        PushBigEndian(answer, reply.data.size());
-        PushBigEndian(answer, 0);
+        usb::appendBigEndian16(answer, kCountedHeaderSize + reply.data.size());
+        usb::appendBigEndian16(answer, reply.sequence);
+        usb::appendBigEndian16(answer, reply.command);
+        usb::appendBigEndian16(answer, 0);  // result: done
+        usb::appendBigEndian16(answer, 0);
+        usb::appendBigEndian16(answer, reply.data.size());
+        usb::appendBigEndian16(answer, 0);
         answer.insert(answer.end(), reply.data.begin(), reply.data.end());
     }
-    return WriteAnswer(answer, output, length);
+    return writeAnswer(answer, output, length);
 }
 
 // --- the modem
@@ -408,7 +390,7 @@ void VirtualPhone::takeAtLine(const std::string& line) {
     event.text = line;
     report(std::move(event));
     // "AT+Mode=22" and "AT+Mode=24" are acknowledged and ignored: the phone stays a modem.
-    if (Upper(line) == "AT+MODE=8" && !spend(Fault::StaysModem)) {
+    if (usb::upperAscii(line) == "AT+MODE=8" && !spend(Fault::StaysModem)) {
         leave();
         bus_.schedule(*this, switchDelayMs_, PhoneMode::P2K);
     }

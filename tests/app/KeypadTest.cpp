@@ -92,7 +92,7 @@ TEST_F(KeypadTest, WithNoOpenPhoneAClickDoesNothing) {
     TForm1& form = makeFormWithoutPhone();
     ASSERT_EQ(form.MotoP2KMode1->DeviseList().Count(), 1);
     form.speedButton(18)->click();
-    form.clickAction(5);
+    form.clickAction(phonekeys::KeyIndex{5});
     EXPECT_TRUE(early.requests().empty());
     EXPECT_EQ(bus.opens(), 0);
     EXPECT_FALSE(form.MotoP2KMode1->DeviseList().GetItem(0)->IsOpen());

@@ -11,7 +11,6 @@
 #include "host/sim/Clocks.h"
 #include "host/sim/VirtualBus.h"
 #include "keymap/TextFiles.h"
-#include "p2k/KeyCodes.h"
 
 namespace dialdeck::app::testing {
 
@@ -67,8 +66,8 @@ struct ShownError {
 
 // The key index whose key code a phone received.
 inline int keyIndexOf(std::uint8_t keyCode) {
-    for (std::uint8_t index = 0; index <= p2k::kHighestKeyIndex; ++index) {
-        if (p2k::P2KKeyCode(index) == keyCode) return index;
+    for (std::uint8_t index = 0; index < phonekeys::kKeyIndexCount; ++index) {
+        if (phonekeys::p2kCodeOf(phonekeys::KeyIndex{index}) == keyCode) return index;
     }
     return -1;
 }

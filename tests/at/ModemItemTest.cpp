@@ -58,6 +58,22 @@ TEST_F(ModemItemTest, OpenThatFails) {
     EXPECT_EQ(item.Handle(), 0u);
 }
 
+// A host that answers every open with 0, which is never a handle.
+class ZeroHandleBus : public sim::VirtualBus {
+  public:
+    using VirtualBus::VirtualBus;
+    usb::DeviceHandle open(const std::string&) override { return 0; }
+};
+
+TEST_F(ModemItemTest, AnOpenThatGivesNoHandleFails) {
+    ZeroHandleBus zeroBus{clock};
+    TMotoATModemItem zeroItem{zeroBus, modemRecord(zeroBus.plugPhone(PhoneMode::Modem))};
+    zeroItem.SetOnDebugEvent(recorder());
+    EXPECT_FALSE(zeroItem.Open());
+    EXPECT_EQ(zeroItem.Handle(), 0u);
+    EXPECT_EQ(reports, (std::vector<Report>{error("Open Phone Failed")}));
+}
+
 TEST_F(ModemItemTest, TimeOutWriterReportsEveryOutcome) {
     struct Case {
         const char* name;

@@ -71,6 +71,28 @@ TEST_F(TwoOpenModemsTest, BothUnpluggedAreDeletedInOneRefresh) {
     EXPECT_TRUE(bus.everyHandleClosedOnce());
 }
 
+TEST_F(TwoOpenModemsTest, HandlersThatReplaceThemselvesRunToTheirEnd) {
+    // Each handler drops itself, then uses what it holds. The note lives on the heap, so a
+    // handler destroyed while it runs shows in the sanitizer build.
+    const std::string note(64, '+');
+    std::vector<std::string> seen;
+    mode.SetOnDebug(
+        [this, &seen, note](TMotoATModemItem&, const std::string& text, TDebugType, bool) {
+            mode.SetOnDebug(nullptr);
+            seen.push_back(text + note);
+        });
+    mode.SetOnArrival([&seen, note](TMotoATMode& sender) {
+        sender.SetOnArrival(nullptr);
+        seen.push_back("arrival" + note);
+    });
+    ASSERT_TRUE(mode.DeviseList().GetItem(0)->Close());
+    bus.plugMouse();
+    bus.dispatchNotices();
+    EXPECT_EQ(seen, (std::vector<std::string>{"Phone Close" + note, "arrival" + note}));
+    EXPECT_FALSE(mode.DeviseList().GetItem(0)->OnDebugEvent());
+    EXPECT_FALSE(mode.OnArrival());
+}
+
 TEST_F(ModemListTest, AnyUsbArrivalRaisesOnArrivalWithTheListInStep) {
     sim::VirtualPhone& modem = bus.plugPhone(PhoneMode::Modem);
     TMotoATMode mode{bus};

@@ -17,7 +17,7 @@ namespace {
 TEST(KeyNamesTest, NamesAndTheirKeyIndices) {
     struct Case {
         const char* name;
-        std::optional<std::uint8_t> index;
+        std::optional<int> index;
     };
     const Case cases[] = {
         {"0", 0},
@@ -47,12 +47,17 @@ TEST(KeyNamesTest, NamesAndTheirKeyIndices) {
         {"**", std::nullopt},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(FindPhoneKey(c.name), c.index) << '"' << c.name << '"';
+        const std::optional<phonekeys::KeyIndex> found = FindPhoneKey(c.name);
+        EXPECT_EQ(found ? std::optional(phonekeys::toInt(*found)) : std::nullopt, c.index)
+            << '"' << c.name << '"';
     }
     // Every listed name finds its own key.
     for (const PhoneKeyName& key : PhoneKeyNames()) {
         EXPECT_EQ(FindPhoneKey(key.name), key.keyIndex) << key.name;
     }
+    EXPECT_EQ(PhoneKeyNames().size(), 26u);
+    EXPECT_EQ(PhoneKeyNameSummary(),
+              "0-9 star hash * # soft-left soft-right menu green red up down left right center");
 }
 
 TEST(ArgumentsTest, CommandsTheirOperandsAndVirtualOnEitherSide) {

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "keymap/AssignmentBoxes.h"
-#include "keymap/KeyDispatch.h"
 #include "keymap/KeyNames.h"
 #include "keymap/LineBuffer.h"
+#include "phonekeys/PhoneKeys.h"
 
 namespace dialdeck::keymap {
 namespace {
@@ -41,15 +41,15 @@ TEST(ShippedFiles, DefaultAssignsEachNameToOneRowAtMost) {
     buffer.fill(text);
     ASSERT_GE(buffer.lineCount(), 1 + kBoxCount);
     std::map<std::string, std::string> rowOfName;
-    for (const DispatchRow& row : kDispatchRows) {
+    for (const phonekeys::PhoneKey& row : phonekeys::kPhoneKeys) {
         for (int box : {row.keyBox, row.alternativeBox}) {
             const std::string name = buffer.line(box);
             if (name.empty()) continue;
             bool known = false;
             for (const KeyNameEntry& entry : kKeyNames) known = known || entry.name == name;
             EXPECT_TRUE(known) << "line " << box << ": " << name;
-            EXPECT_TRUE(rowOfName.emplace(name, row.row).second)
-                << name << " in rows " << rowOfName[name] << " and " << row.row;
+            EXPECT_TRUE(rowOfName.emplace(name, row.rowWord()).second)
+                << name << " in rows " << rowOfName[name] << " and " << row.rowWord();
         }
     }
     // The digit rows use the numeric keypad.

@@ -7,8 +7,7 @@
 
 #include "HostFixture.h"
 #include "at/TMotoATMode.h"
-#include "p2k/KeyCodes.h"
-#include "p2k/MotoP2KMode.h"
+#include "p2k/TMotoP2KMode.h"
 #include "usb/USBCtrls.h"
 
 namespace dialdeck::hostlinux::test {
@@ -55,13 +54,13 @@ TEST_F(LinksTest, AKeyPressOfTheP2KLinkReachesThePhone) {
     ASSERT_EQ(link.DeviseList().Count(), 1);
     auto* phone = link.DeviseList().GetItem(0);
     ASSERT_TRUE(phone->Open());
-    const std::uint8_t key = 4;
+    const phonekeys::KeyIndex key{4};
     EXPECT_TRUE(phone->PressKey(key));
 
     const auto transfers = phoneUsb.transfers();
     ASSERT_EQ(transfers.size(), 3u);  // the command, one status poll, the fetch
     const std::vector<std::uint8_t> command = {
-        0x00, 0x01, 0x00, 0x13, 0x00, 0x01, 0x00, 0x00, *p2k::P2KKeyCode(key)};
+        0x00, 0x01, 0x00, 0x13, 0x00, 0x01, 0x00, 0x00, *phonekeys::p2kCodeOf(key)};
     EXPECT_EQ(transfers[0].data, command);
     EXPECT_EQ(transfers[1].setup[1], 0x00);
     EXPECT_EQ(transfers[2].setup[1], 0x01);
@@ -74,7 +73,7 @@ TEST_F(LinksTest, AnUnplugInTheMiddleOfAKeyPressEndsItCleanly) {
     phoneUsb.setUnpluggedAfter(1);  // the command goes out, then the cable is pulled
 
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(phone->PressKey(5));
+    EXPECT_FALSE(phone->PressKey(phonekeys::KeyIndex{5}));
     // Every poll fails at once; the exchange ends at the polling deadline, never later.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
     EXPECT_EQ(phoneUsb.transfers().size(), 1u);

@@ -71,7 +71,7 @@ TEST_F(MotoP2KModeTest, OpenAndCloseReportTheirOutcome) {
 
 TEST_F(MotoP2KModeTest, RefreshKeepsItemsThatStayAndDeletesEveryGoneOne) {
     TMotoP2KModemItem* first = item();
-    ASSERT_TRUE(first->PressKey(1));
+    ASSERT_TRUE(first->PressKey(phonekeys::KeyIndex{1}));
     sim::VirtualPhone& second = bus.plugPhone();
     sim::VirtualPhone& third = bus.plugPhone();
     bus.dispatchNotices();
@@ -96,7 +96,7 @@ TEST_F(MotoP2KModeTest, RefreshKeepsItemsThatStayAndDeletesEveryGoneOne) {
 
 TEST_F(MotoP2KModeTest, ARepluggedPhoneComesBackAsANewItemWithTheHandler) {
     watch();
-    ASSERT_TRUE(item()->PressKey(1));
+    ASSERT_TRUE(item()->PressKey(phonekeys::KeyIndex{1}));
     phone->unplug();
     bus.dispatchNotices();
     EXPECT_EQ(events, (std::vector<std::string>{"remove 0"}));  // deleted before OnRemove
@@ -266,6 +266,46 @@ TEST_F(MotoP2KModeTest, WithoutARegistrationNoNoticeArrives) {
     bus.dispatchNotices();
     EXPECT_TRUE(events.empty());
     EXPECT_EQ(mode->DeviseList().Count(), 1);  // what the constructor found
+}
+
+TEST_F(MotoP2KModeTest, HandlersThatReplaceThemselvesRunToTheirEnd) {
+    // Each handler drops itself, then uses what it holds. The note lives on the heap, so a
+    // handler destroyed while it runs shows in the sanitizer build.
+    const std::string note(64, '+');
+    std::vector<std::string> seen;
+    mode->SetOnDebug(
+        [this, &seen, note](TMotoP2KModemItem&, const std::string& text, TDebugType, bool) {
+            mode->SetOnDebug(nullptr);
+            seen.push_back(text + note);
+        });
+    mode->SetOnArrival([&seen, note](TMotoP2KMode& sender) {
+        sender.SetOnArrival(nullptr);
+        seen.push_back("arrival" + note);
+    });
+    ASSERT_TRUE(item()->Close());
+    bus.plugPhone();
+    bus.dispatchNotices();
+    EXPECT_EQ(seen, (std::vector<std::string>{"Close Phone" + note, "arrival" + note}));
+    EXPECT_FALSE(item()->OnDebugEvent());
+    EXPECT_FALSE(mode->OnArrival());
+}
+
+// A host that answers every open with 0, which is never a handle.
+class ZeroHandleBus : public sim::VirtualBus {
+  public:
+    using VirtualBus::VirtualBus;
+    usb::DeviceHandle open(const std::string&) override { return 0; }
+};
+
+TEST_F(MotoP2KModeTest, AnOpenThatGivesNoHandleFails) {
+    ZeroHandleBus zeroBus{clock};
+    zeroBus.plugPhone(sim::PhoneMode::P2K);
+    TMotoP2KMode zeroMode(zeroBus);
+    zeroMode.SetOnDebug(recorder());
+    TMotoP2KModemItem& it = *zeroMode.DeviseList().GetItem(0);
+    EXPECT_FALSE(it.Open());
+    EXPECT_FALSE(it.IsOpen());
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Open Phone Failed"}));
 }
 
 TEST_F(MotoP2KModeTest, DestroyingTheComponentClosesOpenItems) {

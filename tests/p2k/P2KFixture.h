@@ -9,7 +9,7 @@
 #include "host/sim/Clocks.h"
 #include "host/sim/PhoneEvent.h"
 #include "host/sim/VirtualBus.h"
-#include "p2k/MotoP2KMode.h"
+#include "p2k/TMotoP2KMode.h"
 
 namespace dialdeck::p2k::testing {
 

@@ -57,7 +57,7 @@ TEST_F(TransportTest, DataUpToTheRequestBufferIsSentAndMoreIsRefused) {
 
 TEST_F(TransportTest, StatusAndFetchRequestsFollowTheLastStatus) {
     // One reply waiting.
-    ASSERT_TRUE(item()->PressKey(5));
+    ASSERT_TRUE(item()->PressKey(phonekeys::KeyIndex{5}));
     EXPECT_EQ(requestsOf(0xC1), (std::vector<std::string>{
                                     "c1 00 00 00 08 00 08 00 00",
                                     "c1 01 01 00 08 00 13 00 00",  // 2*1 + (12+1) + 4
@@ -124,7 +124,7 @@ TEST_F(TransportTest, TheReplyIsBoundedByTheCallersRoomAndTheReplyBuffer) {
 TEST_F(TransportTest, AReadyReplyIsFetchedAfterAOneMillisecondPause) {
     bus.setRequestCostMs(0);
     const std::uint32_t start = clock.tickCount();
-    ASSERT_TRUE(item()->PressKey(1));
+    ASSERT_TRUE(item()->PressKey(phonekeys::KeyIndex{1}));
     EXPECT_EQ(clock.tickCount() - start, 1u);
     EXPECT_EQ(requestKinds(), "csf");
 }
@@ -133,7 +133,7 @@ TEST_F(TransportTest, ThePollingDeadlineHoldsAcrossTheTickWrap) {
     clock.set(0xFFFFFF00u);
     phone->setLateReplyMs(500);
     phone->inject(Fault::ReplyLate);
-    EXPECT_TRUE(item()->PressKey(1));
+    EXPECT_TRUE(item()->PressKey(phonekeys::KeyIndex{1}));
 }
 
 struct FaultCase {

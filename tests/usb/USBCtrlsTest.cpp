@@ -19,7 +19,7 @@ class GetUSBDevisesTest : public ::testing::Test {
                            std::string desc = "Motorola Test Command Interface") {
         DeviceSpec description;
         description.interfaceClass = kP2KCommandInterfaceClass;
-        description.properties[SPDRP_DEVICEDESC] = TextProperty(desc);
+        description.properties[SPDRP_DEVICEDESC] = textProperty(desc);
         description.properties[code] = std::move(bytes);
         return bus.plugDevice(std::move(description));
     }
@@ -61,8 +61,9 @@ TEST_F(GetUSBDevisesTest, FilterIsACaseInsensitiveSubstringOfTheDescriptionOnly)
     for (const Case& c : cases) {
         DeviceSpec description;
         description.interfaceClass = kP2KCommandInterfaceClass;
-        if (c.desc) description.properties[SPDRP_DEVICEDESC] = TextProperty(*c.desc);
-        if (c.friendlyName) description.properties[SPDRP_FRIENDLYNAME] = TextProperty(*c.friendlyName);
+        if (c.desc) description.properties[SPDRP_DEVICEDESC] = textProperty(*c.desc);
+        if (c.friendlyName)
+            description.properties[SPDRP_FRIENDLYNAME] = textProperty(*c.friendlyName);
         bus.plugDevice(std::move(description));
     }
 
@@ -86,14 +87,14 @@ TEST_F(GetUSBDevisesTest, PropertyTextsFollowThe257ByteBuffer) {
     std::vector<std::uint8_t> noZero(full.begin(), full.end());
     std::vector<std::uint8_t> tooLong(258, 'y');
     const std::vector<Case> cases = {
-        {TextProperty("Motorola"), "Motorola"},
+        {textProperty("Motorola"), "Motorola"},
         {noZero, full},                      // all 257 bytes, no terminator
         {tooLong, ""},                       // does not fit: nothing written
         {{'a', 'b', 'c'}, "abc"},            // short and unterminated: nothing stray behind it
         {{'a', 'b', 0, 'c', 'd', 0}, "ab"},  // up to the first zero
-        {MultiTextProperty({"USB\\VID_22B8&PID_4902&REV_0001", "USB\\VID_22B8&PID_4902"}),
+        {multiTextProperty({"USB\\VID_22B8&PID_4902&REV_0001", "USB\\VID_22B8&PID_4902"}),
          "USB\\VID_22B8&PID_4902&REV_0001"},       // a list yields its first entry
-        {NumberProperty(0x00000201), "\x01\x02"},  // a number's bytes up to the first zero
+        {numberProperty(0x00000201), "\x01\x02"},  // a number's bytes up to the first zero
     };
     for (const Case& c : cases) {
         const std::uint32_t dev = plugWith(SPDRP_MFG, c.stored);
@@ -108,7 +109,7 @@ TEST_F(GetUSBDevisesTest, PropertyNumbersAreLittleEndianOrZero) {
         std::uint32_t value;
     };
     const std::vector<Case> cases = {
-        {NumberProperty(0x12345678), 0x12345678},
+        {numberProperty(0x12345678), 0x12345678},
         {std::vector<std::uint8_t>{0x34, 0x12}, 0x1234},
         {std::vector<std::uint8_t>{1, 2, 3, 4, 5}, 0},  // longer than 4 bytes
         {std::nullopt, 0},

@@ -1,14 +1,14 @@
-#include "usb/DeviceChangeWindow.h"
+#include "link/DeviceChangeWindow.h"
 
-namespace dialdeck::usb {
+namespace dialdeck::link {
 
-DeviceChangeWindow::DeviceChangeWindow(Host& AHost, Handler AOnDeviceChange)
+DeviceChangeWindow::DeviceChangeWindow(usb::Host& AHost, Handler AOnDeviceChange)
     : host_(AHost), onDeviceChange_(std::move(AOnDeviceChange)) {
-    window_ = host_.createMessageWindow([this](WindowMessage& message) { WndProc(message); });
+    window_ = host_.createMessageWindow([this](usb::WindowMessage& message) { WndProc(message); });
 }
 
-void DeviceChangeWindow::WndProc(WindowMessage& AMessage) {
-    if (AMessage.msg == WM_DEVICECHANGE) {
+void DeviceChangeWindow::WndProc(usb::WindowMessage& AMessage) {
+    if (AMessage.msg == usb::WM_DEVICECHANGE) {
         // A notice must never take the message loop down: whatever goes wrong while it is
         // handled, including in the user's event handlers, ends that notice only.
         try {
@@ -22,4 +22,4 @@ void DeviceChangeWindow::WndProc(WindowMessage& AMessage) {
     AMessage.result = window_ ? host_.defWindowProc(*window_, AMessage) : 0;
 }
 
-}  // namespace dialdeck::usb
+}  // namespace dialdeck::link
