@@ -5,7 +5,8 @@ cmake_minimum_required(VERSION 3.25)
 # Prints one line per include that crosses a forbidden line and fails if there is any.
 
 # A folder, the project folders its files may include from (besides their own), and the system
-# headers they may include: std (the C++ standard library), qt (std and Qt) or any.
+# headers they may include: std (the C++ standard library), qt (std and Qt), cli (std and
+# CLI11) or any.
 set(layer_rules
     "phonekeys    | -                                                                 | std"
     "usb          | -                                                                 | std"
@@ -16,7 +17,7 @@ set(layer_rules
     "host/sim     | usb phonekeys                                                     | std"
     "host/linux   | usb keymap                                                        | any"
     "host/windows | usb keymap                                                        | any"
-    "ctl          | phonekeys usb link p2k at host/sim host/linux host/windows        | std"
+    "ctl          | phonekeys usb link p2k at host/sim host/linux host/windows        | cli"
     "app          | phonekeys usb link keymap p2k at host/sim host/linux host/windows | qt"
 )
 # Folders that hold no product code.
@@ -117,9 +118,14 @@ foreach(source IN LISTS sources)
             if(system STREQUAL "qt" AND name MATCHES "^Q")
                 continue()
             endif()
+            if(system STREQUAL "cli" AND name MATCHES "^CLI/")
+                continue()
+            endif()
             set(allowed "the C++ standard library")
             if(system STREQUAL "qt")
                 set(allowed "Qt and the C++ standard library")
+            elseif(system STREQUAL "cli")
+                set(allowed "CLI11 and the C++ standard library")
             endif()
             list(APPEND violations "${source}: ${target}: ${layer}/ may include only ${allowed}")
         endif()
