@@ -1,0 +1,91 @@
+#!/usr/bin/env python3
+"""Runs a Windows test program under wine with two pseudo-terminals mapped as COM ports in
+the wine prefix: the far side of the first is copied into a file the program reads, the
+second is never read. Usage: run_with_ptys.py <emulator> <program> [args...]"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import tty
+
+FIRST_PORT = 41  # well above the ports wine maps to the machine's serial devices
+
+
+def prefix_dosdevices(emulator):
+    prefix = os.environ.get("WINEPREFIX") or os.path.expanduser("~/.wine")
+    dosdevices = os.path.join(prefix, "dosdevices")
+    if not os.path.isdir(dosdevices):
+        subprocess.run([emulator, "wineboot", "--init"], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return dosdevices
+
+
+def free_port(dosdevices, start):
+    number = start
+    while os.path.lexists(os.path.join(dosdevices, "com%d" % number)):
+        number += 1
+    return number
+
+
+def windows_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def copy_far_side(master, log):
+    with open(log, "ab", buffering=0) as out:
+        while True:
+            try:
+                data = os.read(master, 4096)
+            except OSError:  # the last slave closed
+                return
+            if not data:
+                return
+            out.write(data)
+
+
+def main():
+    emulator, program, args = sys.argv[1], sys.argv[2], sys.argv[3:]
+    dosdevices = prefix_dosdevices(emulator)
+    links = []
+    fds = []
+    with tempfile.TemporaryDirectory(prefix="dialdeck-ptys-") as folder:
+        try:
+            numbers = []
+            for _ in range(2):
+                master, slave = os.openpty()
+                fds += [master, slave]
+                tty.setraw(slave)
+                number = free_port(dosdevices, numbers[-1] + 1 if numbers else FIRST_PORT)
+                link = os.path.join(dosdevices, "com%d" % number)
+                os.symlink(os.ttyname(slave), link)
+                links.append(link)
+                numbers.append(number)
+            log = os.path.join(folder, "far.log")
+            open(log, "wb").close()
+            reader = threading.Thread(target=copy_far_side, args=(fds[0], log), daemon=True)
+            reader.start()
+
+            env = dict(os.environ)
+            env["DIALDECK_TEST_PORT"] = "\\\\.\\COM%d" % numbers[0]
+            env["DIALDECK_TEST_STALLED_PORT"] = "\\\\.\\COM%d" % numbers[1]
+            env["DIALDECK_TEST_FAR_LOG"] = windows_path(log)
+            env.setdefault("WINEDEBUG", "-all")
+            result = subprocess.run([emulator, program] + args, env=env).returncode
+            # The server holds the ports and took the first as its controlling terminal:
+            # closing it under a live server would hang the server up.
+            server = shutil.which("wineserver")
+            if server:
+                subprocess.run([server, "-w"], env=env)
+            return result
+        finally:
+            for link in links:
+                os.unlink(link)
+            for fd in fds:
+                os.close(fd)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
