@@ -14,7 +14,7 @@
 #include "app/NoticePump.h"
 #include "app/Pictures.h"
 #include "app/VirtualPhoneWindow.h"
-#include "host/linux/PosixTextFiles.h"
+#include "host/Platform.h"
 #include "host/sim/Clocks.h"
 #include "host/sim/VirtualBus.h"
 
@@ -27,10 +27,10 @@ int main(int argc, char* argv[]) {
     sim::VirtualBus bus(clock);
     sim::VirtualPhone& phone = bus.plugPhone(sim::PhoneMode::Gone);
 
-    hostlinux::PosixTextFiles files;
+    const auto files = platform::MakeTextFiles();
     app::NoticePump pump(bus);
     app::CaretBlinkTimeout caret;
-    app::TForm1 form1(files, bus);
+    app::TForm1 form1(*files, bus);
     app::TForm2 form2;
     form1.setAuthorBox(&form2);
 

@@ -11,8 +11,7 @@
 #include "app/Form2.h"
 #include "app/NoticePump.h"
 #include "app/Pictures.h"
-#include "host/linux/LinuxHost.h"
-#include "host/linux/PosixTextFiles.h"
+#include "host/Platform.h"
 
 namespace {
 
@@ -37,11 +36,12 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setWindowIcon(dialdeck::app::dialdeckIcon());
 
-    dialdeck::hostlinux::PosixTextFiles files;  // the current directory, at each operation
-    dialdeck::hostlinux::LinuxHost host;
+    const auto files = dialdeck::platform::MakeTextFiles();  // the current directory
+    const auto system = dialdeck::platform::MakeSystemHost();
+    dialdeck::usb::Host& host = *system.host;
     dialdeck::app::NoticePump pump(host);
     dialdeck::app::CaretBlinkTimeout caret;
-    dialdeck::app::TForm1 form1(files, host);
+    dialdeck::app::TForm1 form1(*files, host);
     dialdeck::app::TForm2 form2;
     form1.setAuthorBox(&form2);
     ExitWhenShown exitWhenShown;

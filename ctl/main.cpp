@@ -5,15 +5,14 @@
 #include <vector>
 
 #include "ctl/Program.h"
-#include "host/linux/LinuxHost.h"
+#include "host/Platform.h"
 
 int main(int argc, char* argv[]) {
     using namespace dialdeck;
     const std::vector<std::string> args(argv + 1, argv + argc);
     return ctl::Main(
         args, {std::cout, std::cerr}, [](const ctl::Invocation& invocation, ctl::Console console) {
-            hostlinux::LinuxHost host;
-            return ctl::RunOnHost(
-                invocation, host, [&host](std::uint32_t ms) { host.waitForNotices(ms); }, console);
+            const platform::SystemHost system = platform::MakeSystemHost();
+            return ctl::RunOnHost(invocation, *system.host, system.waitForNotices, console);
         });
 }
