@@ -1,5 +1,6 @@
 #include "host/Platform.h"
 
+#include "host/windows/Win32TextFiles.h"
 #include "host/windows/WindowsHost.h"
 
 namespace dialdeck::platform {
@@ -8,6 +9,10 @@ SystemHost MakeSystemHost() {
     auto host = std::make_unique<hostwindows::WindowsHost>();
     const hostwindows::WindowsHost* raw = host.get();
     return {std::move(host), [raw](std::uint32_t ms) { raw->waitForNotices(ms); }};
+}
+
+std::unique_ptr<keymap::TextFiles> MakeTextFiles() {
+    return std::make_unique<hostwindows::Win32TextFiles>();
 }
 
 }  // namespace dialdeck::platform

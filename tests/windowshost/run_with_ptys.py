@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Runs a Windows test program under wine with two pseudo-terminals mapped as COM ports in
 the wine prefix: the far side of the first is copied into a file the program reads, the
-second is never read. Usage: run_with_ptys.py <emulator> <program> [args...]"""
+second is never read. Usage: run_with_ptys.py <emulator and its options> -- <program> [args]
+
+The wine server opens the ports and takes the first as its controlling terminal, so closing
+them at the end hangs it up; it shrugs that off (and lists its objects on its error output)."""
 
 import os
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -15,12 +17,11 @@ FIRST_PORT = 41  # well above the ports wine maps to the machine's serial device
 
 
 def prefix_dosdevices(emulator):
-    prefix = os.environ.get("WINEPREFIX") or os.path.expanduser("~/.wine")
-    dosdevices = os.path.join(prefix, "dosdevices")
-    if not os.path.isdir(dosdevices):
-        subprocess.run([emulator, "wineboot", "--init"], check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    return dosdevices
+    """The prefix's folder of drive and port links, as wine itself names it."""
+    drive_c = subprocess.run(emulator + ["winepath", "-u", "C:\\"], check=True,
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                             text=True).stdout.strip()
+    return os.path.dirname(os.path.normpath(drive_c))
 
 
 def free_port(dosdevices, start):
@@ -47,7 +48,8 @@ def copy_far_side(master, log):
 
 
 def main():
-    emulator, program, args = sys.argv[1], sys.argv[2], sys.argv[3:]
+    split = sys.argv.index("--")
+    emulator, command = sys.argv[1:split], sys.argv[split + 1:]
     dosdevices = prefix_dosdevices(emulator)
     links = []
     fds = []
@@ -73,13 +75,7 @@ def main():
             env["DIALDECK_TEST_STALLED_PORT"] = "\\\\.\\COM%d" % numbers[1]
             env["DIALDECK_TEST_FAR_LOG"] = windows_path(log)
             env.setdefault("WINEDEBUG", "-all")
-            result = subprocess.run([emulator, program] + args, env=env).returncode
-            # The server holds the ports and took the first as its controlling terminal:
-            # closing it under a live server would hang the server up.
-            server = shutil.which("wineserver")
-            if server:
-                subprocess.run([server, "-w"], env=env)
-            return result
+            return subprocess.run(emulator + command, env=env).returncode
         finally:
             for link in links:
                 os.unlink(link)
