@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "DriverSide.h"
 #include "at/TMotoATMode.h"
 #include "host/windows/MessageWindows.h"
 #include "host/windows/Win32.h"
@@ -21,26 +22,7 @@ using std::chrono::steady_clock;
 
 constexpr usb::Guid kP2K = usb::kP2KCommandInterfaceClass;
 
-// A DEV_BROADCAST_DEVICEINTERFACE_A as the system hands it over: the header, the class and
-// the interface's name, sized to hold the name.
-class Broadcast {
-  public:
-    Broadcast(const usb::Guid& interfaceClass, const std::string& name,
-              DWORD deviceType = DBT_DEVTYP_DEVICEINTERFACE)
-        : bytes_(offsetof(DEV_BROADCAST_DEVICEINTERFACE_A, dbcc_name) + name.size() + 1) {
-        auto* notice = reinterpret_cast<DEV_BROADCAST_DEVICEINTERFACE_A*>(bytes_.data());
-        notice->dbcc_size = static_cast<DWORD>(bytes_.size());
-        notice->dbcc_devicetype = deviceType;
-        notice->dbcc_classguid =
-            GUID{interfaceClass.data1, interfaceClass.data2, interfaceClass.data3, {}};
-        std::memcpy(notice->dbcc_classguid.Data4, interfaceClass.data4.data(), 8);
-        std::memcpy(notice->dbcc_name, name.c_str(), name.size() + 1);
-    }
-    LPARAM lParam() { return reinterpret_cast<LPARAM>(bytes_.data()); }
-
-  private:
-    std::vector<std::uint8_t> bytes_;
-};
+using test::Broadcast;
 
 const std::string kPhonePath =
     R"(\\?\USB#VID_22B8&PID_4902&MI_08#6&2c3e4f5&0&0008#{4e1e1e15-52d7-11d4-852d-00105aa6f80b})";
