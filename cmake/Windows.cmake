@@ -1,0 +1,48 @@
+# The Windows build (cross-built with mingw-w64, run under wine): GoogleTest from source with the
+# same tool chain, and the folders of the DLLs every program needs, for wine and for packaging.
+if(NOT WIN32)
+    return()
+endif()
+
+# The mingw runtime: the C++ library and libgcc beside the compiler, winpthread in the sysroot.
+foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
+                    OUTPUT_VARIABLE found OUTPUT_STRIP_TRAILING_WHITESPACE)
+    get_filename_component(found "${found}" ABSOLUTE)
+    if(NOT EXISTS "${found}")
+        message(FATAL_ERROR "The mingw runtime ${dll} was not found")
+    endif()
+    list(APPEND DIALDECK_RUNTIME_DLLS ${found})
+endforeach()
+
+set(dll_folders)
+foreach(dll ${DIALDECK_RUNTIME_DLLS})
+    get_filename_component(folder ${dll} DIRECTORY)
+    list(APPEND dll_folders ${folder})
+endforeach()
+if(TARGET Qt6::Core)
+    get_target_property(qtcore Qt6::Core IMPORTED_LOCATION_RELEASE)
+    get_filename_component(folder ${qtcore} DIRECTORY)
+    list(APPEND dll_folders ${folder})
+endif()
+list(REMOVE_DUPLICATES dll_folders)
+string(REPLACE ";" ":" dll_folders "${dll_folders}")
+
+if(CMAKE_CROSSCOMPILING)
+    # Every program run by the build or by ctest goes through wine with those folders, and each
+    # test program is one test (cmake/windows/GoogleTest.cmake).
+    set(CMAKE_CROSSCOMPILING_EMULATOR
+        ${PROJECT_SOURCE_DIR}/scripts/windows/wine-run.sh --dlls ${dll_folders})
+    list(PREPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR}/windows)
+endif()
+
+if(DIALDECK_BUILD_TESTS AND NOT TARGET GTest::gtest)
+    set(DIALDECK_GOOGLETEST_SOURCE /usr/src/googletest/googletest
+        CACHE PATH "GoogleTest's source, built for Windows with the project")
+    set(BUILD_GMOCK OFF)
+    set(INSTALL_GTEST OFF)
+    add_subdirectory(${DIALDECK_GOOGLETEST_SOURCE} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+    foreach(lib gtest gtest_main)
+        target_compile_options(${lib} PRIVATE -Wno-error)
+    endforeach()
+endif()
