@@ -1,5 +1,6 @@
 // Plays the phone maker's driver in the wine prefix for ctl_switch_test.py:
-//   modem        a phone in modem mode appears (its path is printed)
+//   modem        a phone in modem mode appears (its path is printed); with "notify", with the
+//                notice the system sends
 //   p2k <path>   the modem at <path> goes and the phone's P2K interface comes, each with the
 //                notice the system sends (the new path is printed)
 //   clean        every device it made goes
@@ -18,6 +19,9 @@ int main(int argc, char* argv[]) {
         const auto path = RegisterInterface(usb::GUID_DEVINTERFACE_USB_DEVICE, "Motorola USB Modem",
                                             std::string(ids, sizeof ids));
         if (!path) return 1;
+        if (argc > 2 && std::string(argv[2]) == "notify") {
+            SendDeviceChange(DBT_DEVICEARRIVAL, usb::GUID_DEVINTERFACE_USB_DEVICE, *path);
+        }
         std::printf("%s\n", path->c_str());
         return 0;
     }
@@ -38,6 +42,6 @@ int main(int argc, char* argv[]) {
         RemoveRegisteredDevices();
         return 0;
     }
-    std::fprintf(stderr, "usage: fake_driver modem | p2k <modem path> | clean\n");
+    std::fprintf(stderr, "usage: fake_driver modem [notify] | p2k <modem path> | clean\n");
     return 2;
 }
