@@ -14,7 +14,7 @@
 #include "app/NoticePump.h"
 #include "app/Pictures.h"
 #include "app/VirtualPhoneWindow.h"
-#include "host/linux/PosixTextFiles.h"
+#include "host/Platform.h"
 #include "host/sim/Clocks.h"
 #include "host/sim/VirtualBus.h"
 
@@ -25,8 +25,8 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(app::dialdeckIcon());
 
     // The demo works the same files as dialdeck: one window per folder for both.
-    hostlinux::PosixTextFiles files;
-    const auto folderLock = app::lockWorkingFolder(files);
+    const auto files = platform::MakeTextFiles();
+    const auto folderLock = app::lockWorkingFolder(*files);
     if (!folderLock) return 1;
 
     sim::SteadyClock clock;
@@ -35,7 +35,7 @@ int main(int argc, char* argv[]) {
 
     app::NoticePump pump(bus);
     app::CaretBlinkTimeout caret;
-    app::TForm1 form1(files, bus);
+    app::TForm1 form1(*files, bus);
     app::TForm2 form2;
     form1.setAuthorBox(&form2);
 

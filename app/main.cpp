@@ -11,8 +11,7 @@
 #include "app/Form2.h"
 #include "app/NoticePump.h"
 #include "app/Pictures.h"
-#include "host/linux/LinuxHost.h"
-#include "host/linux/PosixTextFiles.h"
+#include "host/Platform.h"
 
 #ifdef DIALDECK_STARTUP_BENCH
 namespace {
@@ -41,14 +40,15 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setWindowIcon(dialdeck::app::dialdeckIcon());
 
-    dialdeck::hostlinux::PosixTextFiles files;  // the current directory, at each operation
+    const auto files = dialdeck::platform::MakeTextFiles();  // the current directory
     // One window per folder; a second one ends before it reads a file or opens a device.
-    const auto folderLock = dialdeck::app::lockWorkingFolder(files);
+    const auto folderLock = dialdeck::app::lockWorkingFolder(*files);
     if (!folderLock) return 1;
-    dialdeck::hostlinux::LinuxHost host;
+    const auto system = dialdeck::platform::MakeSystemHost();
+    dialdeck::usb::Host& host = *system.host;
     dialdeck::app::NoticePump pump(host);
     dialdeck::app::CaretBlinkTimeout caret;
-    dialdeck::app::TForm1 form1(files, host);
+    dialdeck::app::TForm1 form1(*files, host);
     dialdeck::app::TForm2 form2;
     form1.setAuthorBox(&form2);
 #ifdef DIALDECK_STARTUP_BENCH

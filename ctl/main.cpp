@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ctl/Program.h"
-#include "host/linux/LinuxHost.h"
+#include "host/Platform.h"
 
 int main(int argc, char* argv[]) {
     using namespace dialdeck;
@@ -15,8 +15,7 @@ int main(int argc, char* argv[]) {
     std::cerr.tie(nullptr);
     return ctl::Main(
         args, {std::cout, std::cerr}, [](const ctl::Invocation& invocation, ctl::Console console) {
-            hostlinux::LinuxHost host;
-            return ctl::RunOnHost(
-                invocation, host, [&host](std::uint32_t ms) { host.waitForNotices(ms); }, console);
+            const platform::SystemHost system = platform::MakeSystemHost();
+            return ctl::RunOnHost(invocation, *system.host, system.waitForNotices, console);
         });
 }

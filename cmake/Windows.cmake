@@ -1,0 +1,67 @@
+# The Windows build (mingw-w64; cross-built from Linux, its programs run under wine): the mingw
+# runtime DLLs and the folders every program finds its DLLs in, for wine and for packaging, and
+# GoogleTest.
+if(NOT WIN32)
+    return()
+endif()
+
+# The programs install into one folder with their DLLs (packaging/Windows.cmake).
+set(CMAKE_INSTALL_BINDIR . CACHE PATH "Programs, beside their DLLs")
+
+# The mingw runtime: the C++ library and libgcc beside the compiler's libraries (Debian) or the
+# compiler itself (MSYS2), winpthread in the sysroot.
+get_filename_component(compiler_folder ${CMAKE_CXX_COMPILER} DIRECTORY)
+set(DIALDECK_RUNTIME_DLLS)
+foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
+                    OUTPUT_VARIABLE found OUTPUT_STRIP_TRAILING_WHITESPACE)
+    get_filename_component(found "${found}" ABSOLUTE)
+    if(NOT EXISTS "${found}")
+        find_file(found_${dll} ${dll} HINTS ${compiler_folder} NO_CMAKE_FIND_ROOT_PATH)
+        set(found ${found_${dll}})
+    endif()
+    if(NOT EXISTS "${found}")
+        message(WARNING "The mingw runtime ${dll} was not found: the packages will lack it")
+        continue()
+    endif()
+    list(APPEND DIALDECK_RUNTIME_DLLS ${found})
+endforeach()
+
+set(dll_folders)
+foreach(dll ${DIALDECK_RUNTIME_DLLS})
+    get_filename_component(folder ${dll} DIRECTORY)
+    list(APPEND dll_folders ${folder})
+endforeach()
+if(TARGET Qt6::Core)
+    get_target_property(configurations Qt6::Core IMPORTED_CONFIGURATIONS)
+    list(GET configurations 0 configuration)
+    get_target_property(qtcore Qt6::Core IMPORTED_LOCATION_${configuration})
+    get_filename_component(folder ${qtcore} DIRECTORY)
+    list(APPEND dll_folders ${folder})
+endif()
+list(REMOVE_DUPLICATES dll_folders)
+string(REPLACE ";" ":" dll_folders "${dll_folders}")
+
+if(CMAKE_CROSSCOMPILING)
+    # Every program run by the build or by ctest goes through wine with those folders, and each
+    # test program is one test (cmake/windows/GoogleTest.cmake).
+    set(CMAKE_CROSSCOMPILING_EMULATOR
+        ${PROJECT_SOURCE_DIR}/scripts/windows/wine-run.sh --dlls ${dll_folders})
+    list(PREPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR}/windows)
+endif()
+
+# GoogleTest: the installed one (MSYS2), or built from Debian's source with this tool chain.
+if(DIALDECK_BUILD_TESTS AND NOT TARGET GTest::gtest)
+    find_package(GTest QUIET)
+    if(NOT GTest_FOUND)
+        set(DIALDECK_GOOGLETEST_SOURCE /usr/src/googletest/googletest
+            CACHE PATH "GoogleTest's source, built for Windows with the project")
+        set(BUILD_GMOCK OFF)
+        set(INSTALL_GTEST OFF)
+        add_subdirectory(${DIALDECK_GOOGLETEST_SOURCE} ${PROJECT_BINARY_DIR}/googletest
+                         EXCLUDE_FROM_ALL)
+        foreach(lib gtest gtest_main)
+            target_compile_options(${lib} PRIVATE -Wno-error)
+        endforeach()
+    endif()
+endif()

@@ -1,0 +1,18 @@
+#include "host/Platform.h"
+
+#include "host/linux/LinuxHost.h"
+#include "host/linux/PosixTextFiles.h"
+
+namespace dialdeck::platform {
+
+SystemHost MakeSystemHost() {
+    auto host = std::make_unique<hostlinux::LinuxHost>();
+    const hostlinux::LinuxHost* raw = host.get();
+    return {std::move(host), [raw](std::uint32_t ms) { raw->waitForNotices(ms); }};
+}
+
+std::unique_ptr<keymap::TextFiles> MakeTextFiles() {
+    return std::make_unique<hostlinux::PosixTextFiles>();
+}
+
+}  // namespace dialdeck::platform

@@ -1,0 +1,169 @@
+#include "host/windows/WindowsHost.h"
+
+#include <algorithm>
+#include <map>
+
+#include "host/windows/MessageWindows.h"
+#include "host/windows/SetupApiDevices.h"
+#include "host/windows/TickClock.h"
+#include "host/windows/UniqueHandle.h"
+#include "host/windows/Win32.h"
+#include "host/windows/Win32Overlapped.h"
+
+namespace dialdeck::hostwindows {
+
+struct WindowsHost::State {
+    SetupApiDevices devices;
+    TickClock clock;
+    std::function<void()> noticesPending;  // unused: the message queue tells instead
+    std::map<usb::DeviceHandle, UniqueHandle> handles;
+    usb::DeviceHandle nextHandle = 1;
+
+    // Numbers of our own rather than the system's handle values, so that a stale number
+    // never reaches an object that has been opened since.
+    usb::DeviceHandle add(UniqueHandle handle) {
+        while (nextHandle == 0 || nextHandle == usb::kInvalidHandleValue ||
+               handles.contains(nextHandle))
+            ++nextHandle;
+        const usb::DeviceHandle id = nextHandle++;
+        handles.emplace(id, std::move(handle));
+        return id;
+    }
+
+    HANDLE find(usb::DeviceHandle handle) const {
+        const auto it = handles.find(handle);
+        return it != handles.end() ? it->second.get() : nullptr;
+    }
+};
+
+WindowsHost::WindowsHost() : state_(std::make_unique<State>()) {}
+
+WindowsHost::~WindowsHost() = default;
+
+std::vector<usb::PresentInterface> WindowsHost::presentInterfaces(const usb::Guid& interfaceClass) {
+    return state_->devices.presentInterfaces(interfaceClass);
+}
+
+std::optional<std::vector<std::uint8_t>> WindowsHost::deviceProperty(std::uint32_t devInst,
+                                                                     std::uint32_t code) {
+    return state_->devices.property(devInst, code);
+}
+
+std::unique_ptr<usb::MessageWindow> WindowsHost::createMessageWindow(usb::WindowProc proc) {
+    return std::make_unique<HiddenWindow>(std::move(proc));
+}
+
+bool WindowsHost::registerDeviceNotification(usb::MessageWindow& window,
+                                             const usb::Guid& interfaceClass) {
+    auto* hidden = dynamic_cast<HiddenWindow*>(&window);
+    return hidden != nullptr && hidden->registerFor(interfaceClass);
+}
+
+std::intptr_t WindowsHost::defWindowProc(usb::MessageWindow& window,
+                                         const usb::WindowMessage& message) {
+    const auto* hidden = dynamic_cast<const HiddenWindow*>(&window);
+    return hidden != nullptr ? hidden->defaultAnswer(message) : 0;
+}
+
+void WindowsHost::dispatchNotices() {
+    // Device notices are sent messages, which any look at the queue delivers; posted ones
+    // are handed on as an event loop would.
+    MSG message{};
+    while (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&message);
+        ::DispatchMessageA(&message);
+    }
+}
+
+void WindowsHost::waitForNotices(std::uint32_t ms) const {
+    const DWORD limit = ms == INFINITE ? INFINITE - 1 : ms;
+    // MWMO_INPUTAVAILABLE: messages that came before the call end the wait too.
+    ::MsgWaitForMultipleObjectsEx(0, nullptr, limit, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+}
+
+void WindowsHost::setNoticesPendingCallback(std::function<void()> callback) {
+    state_->noticesPending = std::move(callback);
+}
+
+usb::DeviceHandle WindowsHost::open(const std::string& devicePath) {
+    if (devicePath.find('\0') != std::string::npos) return usb::kInvalidHandleValue;
+    UniqueHandle handle(::CreateFileA(devicePath.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr));
+    if (!handle.valid()) return usb::kInvalidHandleValue;
+    return state_->add(std::move(handle));
+}
+
+bool WindowsHost::close(usb::DeviceHandle handle) {
+    const auto it = state_->handles.find(handle);
+    if (it == state_->handles.end()) return false;
+    const bool closed = it->second.close();
+    state_->handles.erase(it);
+    return closed;
+}
+
+usb::ControlResult WindowsHost::controlRequest(usb::DeviceHandle handle,
+                                               std::span<const std::uint8_t> input,
+                                               std::span<std::uint8_t> output,
+                                               std::uint32_t waitLimitMs) {
+    const HANDLE device = state_->find(handle);
+    if (device == nullptr) return {usb::RequestOutcome::WaitFailed, false, 0};
+    DeviceControl request(device, kP2KControlCode, input, output);
+    const OverlappedEnd end = RunOverlapped(request, waitLimitMs);
+    const auto bytes = static_cast<std::uint32_t>(std::min<std::size_t>(end.bytes, output.size()));
+    return {end.outcome, end.callAccepted, bytes};
+}
+
+std::optional<std::uint32_t> WindowsHost::commBaudRate(usb::DeviceHandle handle) {
+    const HANDLE port = state_->find(handle);
+    DCB state{};
+    state.DCBlength = sizeof state;
+    if (port == nullptr || !::GetCommState(port, &state)) return std::nullopt;
+    return static_cast<std::uint32_t>(state.BaudRate);
+}
+
+std::optional<usb::CommTimeouts> WindowsHost::getCommTimeouts(usb::DeviceHandle handle) {
+    const HANDLE port = state_->find(handle);
+    COMMTIMEOUTS timeouts{};
+    if (port == nullptr || !::GetCommTimeouts(port, &timeouts)) return std::nullopt;
+    return usb::CommTimeouts{timeouts.ReadIntervalTimeout, timeouts.ReadTotalTimeoutMultiplier,
+                             timeouts.ReadTotalTimeoutConstant,
+                             timeouts.WriteTotalTimeoutMultiplier,
+                             timeouts.WriteTotalTimeoutConstant};
+}
+
+bool WindowsHost::setCommTimeouts(usb::DeviceHandle handle, const usb::CommTimeouts& timeouts) {
+    const HANDLE port = state_->find(handle);
+    COMMTIMEOUTS set{timeouts.readIntervalTimeout, timeouts.readTotalTimeoutMultiplier,
+                     timeouts.readTotalTimeoutConstant, timeouts.writeTotalTimeoutMultiplier,
+                     timeouts.writeTotalTimeoutConstant};
+    return port != nullptr && ::SetCommTimeouts(port, &set);
+}
+
+usb::WriteResult WindowsHost::writeFile(usb::DeviceHandle handle,
+                                        std::span<const std::uint8_t> bytes) {
+    const HANDLE port = state_->find(handle);
+    if (port == nullptr) return {false, 0};
+    std::uint64_t limitMs = 0;
+    if (COMMTIMEOUTS timeouts{}; ::GetCommTimeouts(port, &timeouts)) {
+        limitMs = std::uint64_t{timeouts.WriteTotalTimeoutMultiplier} * bytes.size() +
+                  timeouts.WriteTotalTimeoutConstant;
+    }
+    if (limitMs == 0) limitMs = kUnboundedWriteLimitMs;
+    limitMs = std::min<std::uint64_t>(limitMs, INFINITE - 1);
+
+    OverlappedWrite write(port, bytes);
+    const OverlappedEnd end = RunOverlapped(write, static_cast<std::uint32_t>(limitMs));
+    const auto written = static_cast<std::uint32_t>(std::min<std::size_t>(end.bytes, bytes.size()));
+    // A port's own write time-out ends the write with success and fewer bytes: a write
+    // counts as done only when all of it went out, as on Linux.
+    const bool ok =
+        end.outcome == usb::RequestOutcome::Completed && end.succeeded && written == bytes.size();
+    return {ok, written};
+}
+
+usb::Clock& WindowsHost::clock() {
+    return state_->clock;
+}
+
+}  // namespace dialdeck::hostwindows
