@@ -20,7 +20,6 @@
 
 int main(int argc, char* argv[]) {
     using namespace dialdeck;
-    hostlinux::ignoreFileSizeSignal();
     QApplication application(argc, argv);
     QApplication::setWindowIcon(app::dialdeckIcon());
 

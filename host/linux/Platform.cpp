@@ -12,6 +12,8 @@ SystemHost MakeSystemHost() {
 }
 
 std::unique_ptr<keymap::TextFiles> MakeTextFiles() {
+    // A file size limit must fail a save as a write error, not kill the program mid-save.
+    hostlinux::ignoreFileSizeSignal();
     return std::make_unique<hostlinux::PosixTextFiles>();
 }
 

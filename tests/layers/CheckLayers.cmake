@@ -14,11 +14,12 @@ set(layer_rules
     "keymap       | phonekeys                                                         | std"
     "p2k          | link usb phonekeys                                                | std"
     "at           | link usb                                                          | std"
+    "host         | usb keymap                                                        | std"
     "host/sim     | usb phonekeys                                                     | std"
-    "host/linux   | usb keymap                                                        | any"
-    "host/windows | usb keymap                                                        | any"
-    "ctl          | phonekeys usb link p2k at host/sim host/linux host/windows        | cli"
-    "app          | phonekeys usb link keymap p2k at host/sim host/linux host/windows | qt"
+    "host/linux   | host usb keymap                                                   | any"
+    "host/windows | host usb keymap                                                   | any"
+    "ctl          | phonekeys usb link p2k at host host/sim host/linux host/windows   | cli"
+    "app          | phonekeys usb link keymap p2k at host host/sim host/linux host/windows | qt"
 )
 # Folders that hold no product code.
 set(outside tests bench fuzz packaging scripts docs data cmake build .git .ci)
