@@ -112,6 +112,7 @@ class VirtualPhone {
     void inject(Fault fault, int times = 1) { injectOn(RequestKind::Any, fault, times); }
     void injectOn(RequestKind on, Fault fault, int times = 1);
     void setLateReplyMs(std::uint32_t ms) { lateReplyMs_ = ms; }
+    // How many bytes a write that ends early takes (default 1).
     void setShortWriteBytes(std::size_t bytes) { shortWriteBytes_ = bytes; }
     // The phone is pulled when the k-th control request from now reaches it (1: the next).
     void vanishAtRequest(int k) { vanishCountdown_ = k; }
@@ -120,7 +121,7 @@ class VirtualPhone {
     // --- observers
     // The records below (keys, AT lines, requests, bytes written) each keep at least their
     // last `entries` entries and never twice as many, so that a phone that runs for days does
-    // not grow; nothing keeps every entry. The listener hears every event in any case.
+    // not grow; std::nullopt keeps every entry. The listener hears every event in any case.
     void setRecordWindow(std::optional<std::size_t> entries) { recordWindow_ = entries; }
     void setListener(PhoneListener listener) { listener_ = std::move(listener); }
     const std::vector<std::uint8_t>& keys() const { return keys_; }
