@@ -1,6 +1,6 @@
 # The Windows build (mingw-w64; cross-built from Linux, its programs run under wine): the mingw
 # runtime DLLs and the folders every program finds its DLLs in, for wine and for packaging, and
-# GoogleTest.
+# GoogleTest and CLI11.
 if(NOT WIN32)
     return()
 endif()
@@ -63,5 +63,20 @@ if(DIALDECK_BUILD_TESTS AND NOT TARGET GTest::gtest)
         foreach(lib gtest gtest_main)
             target_compile_options(${lib} PRIVATE -Wno-error)
         endforeach()
+    endif()
+endif()
+
+# CLI11 (header-only): the installed one (MSYS2), or the build machine's headers, copied apart
+# so that the rest of the build machine's include folder stays out of the Windows build.
+if(NOT TARGET CLI11::CLI11)
+    find_package(CLI11 CONFIG QUIET)
+    if(NOT CLI11_FOUND AND CMAKE_CROSSCOMPILING)
+        find_path(DIALDECK_CLI11_INCLUDE CLI/CLI.hpp PATHS /usr/local/include /usr/include
+                  NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+        if(DIALDECK_CLI11_INCLUDE)
+            file(COPY ${DIALDECK_CLI11_INCLUDE}/CLI DESTINATION ${PROJECT_BINARY_DIR}/cli11)
+            add_library(CLI11::CLI11 INTERFACE IMPORTED GLOBAL)
+            target_include_directories(CLI11::CLI11 INTERFACE ${PROJECT_BINARY_DIR}/cli11)
+        endif()
     endif()
 endif()

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cwchar>
 #include <memory>
 #include <random>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/windows/UniqueHandle.h"
@@ -13,6 +15,10 @@
 
 namespace dialdeck::hostwindows {
 namespace {
+
+constexpr std::string_view kLockName = ".itemindex.itm.lock";
+// How long a write to a serial device may wait for the device to take the bytes.
+constexpr DWORD kDeviceWriteLimitMs = 5000;
 
 std::wstring wide(std::string_view utf8) {
     if (utf8.empty()) return {};
@@ -34,7 +40,7 @@ std::string utf8(std::wstring_view text) {
     return converted;
 }
 
-// The system's text for an error, without trailing blanks, line breaks and full stops.
+// The system's text for an error (the messages trim its trailing line break and full stop).
 std::string errorText(DWORD error) {
     wchar_t* buffer = nullptr;
     const DWORD length = ::FormatMessageW(
@@ -43,22 +49,19 @@ std::string errorText(DWORD error) {
     std::string text = length != 0 ? utf8(std::wstring_view(buffer, length))
                                    : "System error " + std::to_string(error);
     if (buffer != nullptr) ::LocalFree(buffer);
-    while (!text.empty() && std::string_view(" \t\r\n.").find(text.back()) != std::string::npos) {
-        text.pop_back();
-    }
     return text;
 }
 
-[[noreturn]] void fail(const char* what, const std::wstring& path, DWORD error) {
-    throw keymap::FileError(std::string(what) + " \"" + utf8(path) + "\". " + errorText(error));
-}
-
 [[noreturn]] void failOpen(const std::wstring& path, DWORD error) {
-    fail("Cannot open file", path, error);
+    throw keymap::FileError(keymap::cannotOpenMessage(utf8(path), errorText(error)));
 }
 
 [[noreturn]] void failCreate(const std::wstring& path, DWORD error) {
-    fail("Cannot create file", path, error);
+    throw keymap::FileError(keymap::cannotCreateMessage(utf8(path), errorText(error)));
+}
+
+[[noreturn]] void failTooLong() {
+    throw keymap::FileError(std::string(keymap::kTextExceedsCapacity));
 }
 
 std::wstring currentDirectory() {
@@ -119,7 +122,59 @@ std::wstring finalPath(const std::wstring& path) {
     }
 }
 
-// A new file beside the target; deleted again unless committed.
+// The names of our temporary files beside `base`: ".<base>.<12 hex digits>.tmp".
+std::wstring tempPrefix(const std::wstring& base) {
+    return L"." + base + L".";
+}
+
+bool isTempName(std::wstring_view entry, const std::wstring& base) {
+    const std::wstring prefix = tempPrefix(base);
+    constexpr std::size_t kDigits = 12;
+    if (entry.size() != prefix.size() + kDigits + 4 ||
+        ::_wcsnicmp(entry.data(), prefix.c_str(), prefix.size()) != 0 ||
+        ::_wcsnicmp(entry.data() + prefix.size() + kDigits, L".tmp", 4) != 0) {
+        return false;
+    }
+    return std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(prefix.size()),
+                       entry.begin() + static_cast<std::ptrdiff_t>(prefix.size() + kDigits),
+                       [](wchar_t c) { return std::wcschr(L"0123456789abcdef", c) != nullptr; });
+}
+
+class FindHandle {
+  public:
+    explicit FindHandle(HANDLE handle) : handle_(handle) {}
+    FindHandle(const FindHandle&) = delete;
+    FindHandle& operator=(const FindHandle&) = delete;
+    ~FindHandle() {
+        if (valid()) ::FindClose(handle_);
+    }
+    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return handle_; }
+
+  private:
+    HANDLE handle_;
+};
+
+// Removes the temporary files that killed saves left beside `base`. A running save holds its
+// temporary file open without delete sharing, so one still being written cannot be deleted and
+// stays.
+void removeLeftovers(const std::wstring& folder, const std::wstring& base) {
+    WIN32_FIND_DATAW entry{};
+    const FindHandle find(::FindFirstFileExW(joinPath(folder, tempPrefix(base) + L"*.tmp").c_str(),
+                                             FindExInfoBasic, &entry, FindExSearchNameMatch,
+                                             nullptr, 0));
+    if (!find.valid()) return;
+    do {
+        constexpr DWORD kNotOurs =
+            FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_REPARSE_POINT;
+        if ((entry.dwFileAttributes & kNotOurs) == 0 && isTempName(entry.cFileName, base)) {
+            ::DeleteFileW(joinPath(folder, entry.cFileName).c_str());
+        }
+    } while (::FindNextFileW(find.get(), &entry));
+}
+
+// A new file beside the target, open without any sharing while it lives; deleted again unless
+// committed.
 class TempFile {
   public:
     TempFile(std::wstring path, HANDLE handle) : path_(std::move(path)), handle_(handle) {}
@@ -139,27 +194,29 @@ class TempFile {
     bool committed_ = false;
 };
 
-std::unique_ptr<TempFile> createTempBeside(const std::wstring& target, const std::wstring& shown) {
-    const std::wstring folder = folderOf(target);
-    const std::wstring base = fileNameOf(target);
+// A new temporary file beside `target`, or nothing with `error` set when the folder takes none.
+std::unique_ptr<TempFile> createTempBeside(const std::wstring& target, DWORD& error) {
+    const std::wstring stem = joinPath(folderOf(target), tempPrefix(fileNameOf(target)));
     std::random_device seed;
     std::mt19937_64 random(seed());
     for (int attempt = 0; attempt < 100; ++attempt) {
         wchar_t suffix[32];
-        ::swprintf(suffix, 32, L".%012llx.tmp",
+        ::swprintf(suffix, 32, L"%012llx.tmp",
                    static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFULL));
-        std::wstring path = joinPath(folder, L"." + base + suffix);
+        std::wstring path = stem + suffix;
         const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                             FILE_ATTRIBUTE_HIDDEN, nullptr);
         if (handle != INVALID_HANDLE_VALUE)
             return std::make_unique<TempFile>(std::move(path), handle);
-        const DWORD error = ::GetLastError();
-        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) failCreate(shown, error);
+        error = ::GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return nullptr;
     }
-    failCreate(shown, ERROR_FILE_EXISTS);
+    error = ERROR_FILE_EXISTS;
+    return nullptr;
 }
 
-void writeAll(HANDLE file, const std::string& bytes, const std::wstring& shown) {
+// stalled: the error when the file takes no byte (a serial device past its time limit).
+void writeAll(HANDLE file, const std::string& bytes, const std::wstring& shown, DWORD stalled) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const DWORD chunk =
@@ -168,9 +225,144 @@ void writeAll(HANDLE file, const std::string& bytes, const std::wstring& shown) 
         if (!::WriteFile(file, bytes.data() + done, chunk, &written, nullptr)) {
             failCreate(shown, ::GetLastError());
         }
-        if (written == 0) failCreate(shown, ERROR_WRITE_FAULT);
+        if (written == 0) failCreate(shown, stalled);
         done += written;
     }
+}
+
+// A serial device neither holds a read until bytes come nor a write for longer than the limit.
+void limitWaits(HANDLE device) {
+    COMMTIMEOUTS timeouts{};
+    if (!::GetCommTimeouts(device, &timeouts)) return;
+    timeouts.ReadIntervalTimeout = MAXDWORD;
+    timeouts.ReadTotalTimeoutMultiplier = 0;
+    timeouts.ReadTotalTimeoutConstant = 0;
+    timeouts.WriteTotalTimeoutMultiplier = 0;
+    timeouts.WriteTotalTimeoutConstant = kDeviceWriteLimitMs;
+    ::SetCommTimeouts(device, &timeouts);
+}
+
+bool onDisk(HANDLE file) {
+    return ::GetFileType(file) == FILE_TYPE_DISK;
+}
+
+// The write through the open target itself. A file on the disk first grows to the new length
+// (a full disk fails before a byte of the old content changes), then the new content goes over
+// the old and the file takes its new length; a device just takes the bytes.
+void writeInPlace(HANDLE file, const std::string& bytes, const std::wstring& shown) {
+    if (!onDisk(file)) {
+        limitWaits(file);
+        writeAll(file, bytes, shown, ERROR_TIMEOUT);
+        return;
+    }
+    LARGE_INTEGER size{};
+    size.QuadPart = static_cast<LONGLONG>(bytes.size());
+    LARGE_INTEGER old{};
+    if (!::GetFileSizeEx(file, &old)) failCreate(shown, ::GetLastError());
+    if (size.QuadPart > old.QuadPart &&
+        (!::SetFilePointerEx(file, size, nullptr, FILE_BEGIN) || !::SetEndOfFile(file))) {
+        failCreate(shown, ::GetLastError());
+    }
+    if (!::SetFilePointerEx(file, LARGE_INTEGER{}, nullptr, FILE_BEGIN)) {
+        failCreate(shown, ::GetLastError());
+    }
+    writeAll(file, bytes, shown, ERROR_WRITE_FAULT);
+    if (!::SetEndOfFile(file) || !::FlushFileBuffers(file)) failCreate(shown, ::GetLastError());
+}
+
+UniqueHandle openForWriting(const std::wstring& path, DWORD disposition) {
+    return UniqueHandle(::CreateFileW(path.c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+enum class Replaced { Yes, UseInPlace };
+
+// The atomic replace of `target` (attributes: the old file's, when there is one). Gives
+// UseInPlace where the folder takes no new file or the old file cannot be replaced.
+Replaced replaceAtomically(const std::wstring& target, const std::wstring& shown, bool existed,
+                           DWORD attributes, const std::string& bytes) {
+    removeLeftovers(folderOf(target), fileNameOf(target));
+    DWORD error = 0;
+    const std::unique_ptr<TempFile> temp = createTempBeside(target, error);
+    if (!temp) {
+        if (existed && error == ERROR_ACCESS_DENIED) return Replaced::UseInPlace;
+        failCreate(shown, error);
+    }
+    writeAll(temp->handle().get(), bytes, shown, ERROR_WRITE_FAULT);
+    if (!::FlushFileBuffers(temp->handle().get())) failCreate(shown, ::GetLastError());
+    if (!temp->handle().close()) failCreate(shown, ::GetLastError());
+    // The new file is hidden while it is a temporary file only; a replacing one takes the old
+    // file's attributes itself, for systems whose ReplaceFileW does not carry them over.
+    constexpr DWORD kept = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                           FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    ::SetFileAttributesW(temp->path().c_str(), existed && (attributes & kept)
+                                                   ? attributes & kept
+                                                   : FILE_ATTRIBUTE_NORMAL);
+    if (!existed) {
+        if (!::MoveFileExW(temp->path().c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+            failCreate(shown, ::GetLastError());
+        }
+        temp->commit();
+        return Replaced::Yes;
+    }
+    // The old file's access list, attributes and creation time go to the new one.
+    if (::ReplaceFileW(target.c_str(), temp->path().c_str(), nullptr,
+                       REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+        temp->commit();
+        return Replaced::Yes;
+    }
+    error = ::GetLastError();
+    if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
+        // The old file is gone already: the new content takes its name, or at least stays.
+        temp->commit();
+        if (::MoveFileExW(temp->path().c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+            return Replaced::Yes;
+        }
+        failCreate(shown, ::GetLastError());
+    }
+    // Someone holds the file without delete sharing, or it is on a volume of its own.
+    if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
+        error == ERROR_UNABLE_TO_REMOVE_REPLACED || error == ERROR_NOT_SAME_DEVICE) {
+        return Replaced::UseInPlace;
+    }
+    failCreate(shown, error);
+}
+
+class Win32FolderLock : public keymap::FolderLock {
+  public:
+    explicit Win32FolderLock(UniqueHandle handle) : handle_(std::move(handle)) {}
+
+  private:
+    UniqueHandle handle_;
+};
+
+long pidIn(const std::wstring& lockPath) {
+    const UniqueHandle file(::CreateFileW(lockPath.c_str(), GENERIC_READ,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, 0, nullptr));
+    char text[32] = {};
+    DWORD read = 0;
+    if (!file.valid() || !::ReadFile(file.get(), text, sizeof text - 1, &read, nullptr)) return 0;
+    return std::strtol(text, nullptr, 10);
+}
+
+// A lock for a folder that takes no new file: a named object of the session, one per folder.
+std::unique_ptr<keymap::FolderLock> lockByName(const std::wstring& folder) {
+    std::wstring key = folder;
+    ::CharUpperBuffW(key.data(), static_cast<DWORD>(key.size()));
+    std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
+    for (const wchar_t c : key) {
+        hash = (hash ^ static_cast<std::uint16_t>(c)) * 1099511628211ULL;
+    }
+    wchar_t name[64];
+    ::swprintf(name, 64, L"Local\\Dialdeck folder %016llx", static_cast<unsigned long long>(hash));
+    UniqueHandle mutex(::CreateMutexW(nullptr, FALSE, name));
+    if (!mutex.valid()) return std::make_unique<keymap::FolderLock>();
+    if (::GetLastError() == ERROR_ALREADY_EXISTS) {
+        throw keymap::FolderInUse(keymap::folderInUseMessage(utf8(folder), 0));
+    }
+    return std::make_unique<Win32FolderLock>(std::move(mutex));
 }
 
 }  // namespace
@@ -194,9 +386,14 @@ std::string Win32TextFiles::readWhole(const std::string& name) {
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) failOpen(path, ::GetLastError());
     std::string bytes;
-    LARGE_INTEGER size{};
-    if (::GetFileSizeEx(file.get(), &size) && size.QuadPart > 0) {
-        bytes.reserve(static_cast<std::size_t>(size.QuadPart));
+    if (onDisk(file.get())) {
+        LARGE_INTEGER size{};
+        if (::GetFileSizeEx(file.get(), &size)) {
+            if (static_cast<std::uint64_t>(size.QuadPart) > keymap::kMaxFileBytes) failTooLong();
+            bytes.reserve(static_cast<std::size_t>(size.QuadPart));
+        }
+    } else {
+        limitWaits(file.get());
     }
     std::vector<char> chunk(65536);
     for (;;) {
@@ -208,6 +405,7 @@ std::string Win32TextFiles::readWhole(const std::string& name) {
             failOpen(path, error);
         }
         if (read == 0) break;
+        if (bytes.size() + read > keymap::kMaxFileBytes) failTooLong();
         bytes.append(chunk.data(), read);
     }
     return bytes;
@@ -215,41 +413,47 @@ std::string Win32TextFiles::readWhole(const std::string& name) {
 
 void Win32TextFiles::writeWhole(const std::string& name, const std::string& bytes) {
     const std::wstring path = wide(fullPath(name));
-    std::wstring target = path;
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    const bool existed = attributes != INVALID_FILE_ATTRIBUTES;
-    if (existed) {
-        if (attributes & FILE_ATTRIBUTE_DIRECTORY) failCreate(path, ERROR_ACCESS_DENIED);
-        if (attributes & FILE_ATTRIBUTE_READONLY) failCreate(path, ERROR_ACCESS_DENIED);
-        // The file must take a writer now, or the replace would go where a write could not.
-        UniqueHandle probe(::CreateFileW(path.c_str(), GENERIC_WRITE,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!probe.valid()) failCreate(path, ::GetLastError());
-        if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) target = finalPath(path);
-    } else if (const DWORD error = ::GetLastError();
-               error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
-        failCreate(path, error);
+    // The file must take a writer now, or the replace would go where a write could not: a
+    // read-only file, a folder, a file another program holds without write sharing.
+    UniqueHandle file = openForWriting(path, OPEN_EXISTING);
+    if (!file.valid()) {
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) failCreate(path, error);
+        const DWORD attributes = ::GetFileAttributesW(path.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+            // A link to a file not there yet creates that file, as creating through it always did.
+            file = openForWriting(path, OPEN_ALWAYS);
+            if (!file.valid()) failCreate(path, ::GetLastError());
+            writeInPlace(file.get(), bytes, path);
+            return;
+        }
+        replaceAtomically(path, path, false, 0, bytes);
+        return;
     }
-
-    const std::unique_ptr<TempFile> temp = createTempBeside(target, path);
-    writeAll(temp->handle().get(), bytes, path);
-    if (!::FlushFileBuffers(temp->handle().get())) failCreate(path, ::GetLastError());
-    if (!temp->handle().close()) failCreate(path, ::GetLastError());
-    // The new file is hidden while it is a temporary file only; a replacing one takes the old
-    // file's attributes itself, for systems whose ReplaceFileW does not carry them over.
-    constexpr DWORD kept = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                           FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-    const DWORD newAttributes =
-        existed && (attributes & kept) ? attributes & kept : FILE_ATTRIBUTE_NORMAL;
-    ::SetFileAttributesW(temp->path().c_str(), newAttributes);
-    const bool replaced =
-        existed
-            ? ::ReplaceFileW(target.c_str(), temp->path().c_str(), nullptr,
-                             REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != FALSE
-            : ::MoveFileExW(temp->path().c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != FALSE;
-    if (!replaced) failCreate(path, ::GetLastError());
-    temp->commit();
+    // A device (NUL, COM1 in any folder) is never replaced.
+    if (!onDisk(file.get())) {
+        writeInPlace(file.get(), bytes, path);
+        return;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(file.get(), &info)) failCreate(path, ::GetLastError());
+    // A new file would part the names of a file that has several.
+    if (info.nNumberOfLinks > 1) {
+        writeInPlace(file.get(), bytes, path);
+        return;
+    }
+    file.close();
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    const std::wstring target =
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+            ? finalPath(path)
+            : path;
+    if (replaceAtomically(target, path, true, info.dwFileAttributes, bytes) ==
+        Replaced::UseInPlace) {
+        file = openForWriting(path, OPEN_EXISTING);
+        if (!file.valid()) failCreate(path, ::GetLastError());
+        writeInPlace(file.get(), bytes, path);
+    }
 }
 
 bool Win32TextFiles::exists(const std::string& name) {
@@ -258,6 +462,38 @@ bool Win32TextFiles::exists(const std::string& name) {
     // Anything but a plain absence counts as present, so that nothing is replaced unseen.
     const DWORD error = ::GetLastError();
     return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+}
+
+std::unique_ptr<keymap::FolderLock> Win32TextFiles::lockFolder() {
+    const std::wstring lockPath = wide(fullPath(std::string(kLockName)));
+    DWORD error = ERROR_ACCESS_DENIED;
+    for (int attempt = 0; attempt < 5 && error == ERROR_ACCESS_DENIED; ++attempt) {
+        // A lock file that its last holder is closing denies access for a moment.
+        if (attempt > 0) ::Sleep(20);
+        // Nobody else may open the file for writing while it is held; readers may, for the pid.
+        // The system closes the handle, and so removes the file, when the process ends however
+        // it ends.
+        UniqueHandle file(::CreateFileW(
+            lockPath.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+            OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+        if (file.valid()) {
+            const std::string pid = std::to_string(::GetCurrentProcessId()) + "\r\n";
+            DWORD written = 0;
+            if (::SetEndOfFile(file.get())) {
+                ::WriteFile(file.get(), pid.data(), static_cast<DWORD>(pid.size()), &written,
+                            nullptr);
+            }
+            return std::make_unique<Win32FolderLock>(std::move(file));
+        }
+        error = ::GetLastError();
+        if (error == ERROR_SHARING_VIOLATION) {
+            throw keymap::FolderInUse(
+                keymap::folderInUseMessage(utf8(folderOf(lockPath)), pidIn(lockPath)));
+        }
+    }
+    // The folder takes no new file; where it is gone, nothing is held and the files say why.
+    if (error == ERROR_ACCESS_DENIED) return lockByName(folderOf(lockPath));
+    return std::make_unique<keymap::FolderLock>();
 }
 
 }  // namespace dialdeck::hostwindows

@@ -1,19 +1,24 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "keymap/TextFiles.h"
 
 namespace dialdeck::hostwindows {
 
-// Text files of one folder through the wide Win32 calls: the process's current directory at
-// the moment of each operation, or a fixed folder. Names, folders and messages are UTF-8; a
-// message carries the system's own text for the error (FormatMessage).
+// Text files of one folder, by the rules of keymap::TextFiles, through the wide Win32 calls: the
+// process's current directory at the moment of each operation, or a fixed folder. Names, folders
+// and messages are UTF-8; a message carries the system's own text for the error (FormatMessage).
 //
-// A write goes to a new file beside the target, flushed to the disk, which then takes the
-// target's place: ReplaceFileW where a file is there (it keeps the file's attributes, security
-// and creation time), MoveFileExW where none is. A failed write leaves the old file whole and
-// no new file behind. A read-only file, or a folder in the file's place, is not written.
+// Where Windows differs from the POSIX rules:
+//  - ReplaceFileW gives the new file the old one's security (its access list), attributes and
+//    creation time, so a file with an access list is replaced too; the owner of a replaced file
+//    becomes this user, as for any file the user's programs save. There are no group or set-id
+//    bits to keep.
+//  - A read-only attribute makes the file read-only for everyone, administrators included.
+//  - The folder lock is a lock file opened without write sharing and removed when its handle
+//    closes; where the folder takes no new file, a named object of the session stands for it.
 class Win32TextFiles : public keymap::TextFiles {
   public:
     Win32TextFiles() = default;
@@ -22,6 +27,7 @@ class Win32TextFiles : public keymap::TextFiles {
     std::string readWhole(const std::string& name) override;
     void writeWhole(const std::string& name, const std::string& bytes) override;
     bool exists(const std::string& name) override;
+    std::unique_ptr<keymap::FolderLock> lockFolder() override;
 
     // The full path that messages name: a bare name is taken relative to the folder.
     std::string fullPath(const std::string& name) const;

@@ -1,16 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "host/windows/UniqueHandle.h"
 #include "host/windows/Win32.h"
 #include "host/windows/Win32TextFiles.h"
 #include "keymap/AssignmentFiles.h"
 #include "keymap/LineBuffer.h"
-#include "tests/keymap/DiskFiles.h"
 #include "tests/keymap/Fakes.h"
+#include "tests/keymap/FileBytes.h"
+#include "tests/windowshost/LockHolder.h"
 
 namespace dialdeck::hostwindows {
 namespace {
@@ -186,6 +189,136 @@ TEST_F(Win32TextFilesTest, ShippedFilesThroughAStartByDefaultAndClose) {
     std::vector<std::string> lines = keymap::splitLines(readFile(dir / "default.itm"));
     lines[3] = "F12";
     EXPECT_EQ(readFile(dir / "itemindex.itm"), keymap::testing::crlf(lines));
+}
+
+// The bytes come back as they went, whatever they are, on a new file and over an old one.
+TEST_F(Win32TextFilesTest, WritesEveryByteAsItIs) {
+    const std::vector<std::string> contents = {
+        "",
+        std::string("\xff\xfe\0\x80 not UTF-8 \xe9t\xe9\r\n\n\r", 21),
+        "F1\r\nF2\r\n" + std::string(200000, 'x'),
+    };
+    Win32TextFiles files(u8(dir));
+    for (const std::string& bytes : contents) {
+        SCOPED_TRACE(bytes.size());
+        fs::remove(dir / "itemindex.itm");
+        files.writeWhole("itemindex.itm", bytes);
+        EXPECT_EQ(readFile(dir / "itemindex.itm"), bytes);
+        files.writeWhole("itemindex.itm", "longer than the empty file before");
+        files.writeWhole("itemindex.itm", bytes);
+        EXPECT_EQ(files.readWhole("itemindex.itm"), bytes);
+        EXPECT_EQ(entries(), std::set<std::string>{"itemindex.itm"});
+    }
+}
+
+// A file past the limit is refused before it is read; one at the limit is read whole.
+TEST_F(Win32TextFilesTest, AFileBeyondTheLimitIsRefused) {
+    const auto makeFile = [&](const std::string& name, std::size_t size) {
+        const UniqueHandle file(
+            ::CreateFileW((dir / name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+        LARGE_INTEGER end{};
+        end.QuadPart = static_cast<LONGLONG>(size);
+        ASSERT_TRUE(file.valid() && ::SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN) &&
+                    ::SetEndOfFile(file.get()));
+    };
+    makeFile("big.itm", keymap::kMaxFileBytes + 1);
+    makeFile("limit.itm", keymap::kMaxFileBytes);
+    Win32TextFiles files(u8(dir));
+    EXPECT_EQ(errorOf([&] { files.readWhole("big.itm"); }), keymap::kTextExceedsCapacity);
+    EXPECT_EQ(files.readWhole("limit.itm").size(), keymap::kMaxFileBytes);
+}
+
+// Where a new file could not be what the old one was, the old one takes the new content.
+TEST_F(Win32TextFilesTest, WritesInPlaceWhereAReplaceWouldNotKeepTheFile) {
+    const fs::path target = dir / "itemindex.itm";
+    Win32TextFiles files(u8(dir));
+
+    writeFile(target, "old text, longer than the new");
+    // Held open by a program that lets others write but not delete: no replace, yet a save.
+    {
+        const UniqueHandle holder(::CreateFileW(target.c_str(), GENERIC_READ,
+                                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(holder.valid());
+        files.writeWhole("itemindex.itm", "newer");
+    }
+    EXPECT_EQ(readFile(target), "newer");
+    EXPECT_EQ(entries(), std::set<std::string>{"itemindex.itm"});
+
+    // A device in any folder is written, never replaced, and nothing is made for it.
+    files.writeWhole("NUL", "to nowhere");
+    EXPECT_EQ(files.readWhole("NUL"), "");
+    EXPECT_EQ(entries(), std::set<std::string>{"itemindex.itm"});
+
+    // A second name for the same file: both names keep seeing one file.
+    if (!::CreateHardLinkW((dir / "other.itm").c_str(), target.c_str(), nullptr)) {
+        GTEST_SKIP() << "no hard links here: error " << ::GetLastError();
+    }
+    files.writeWhole("itemindex.itm", "new");
+    EXPECT_EQ(readFile(target), "new");
+    EXPECT_EQ(readFile(dir / "other.itm"), "new");
+    {
+        const UniqueHandle file(
+            ::CreateFileW(target.c_str(), 0, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        BY_HANDLE_FILE_INFORMATION info{};
+        ASSERT_TRUE(::GetFileInformationByHandle(file.get(), &info));
+        EXPECT_EQ(info.nNumberOfLinks, 2u);
+    }
+    EXPECT_EQ(entries(), (std::set<std::string>{"itemindex.itm", "other.itm"}));
+}
+
+// A killed save's temporary file goes with the next save; what is not one stays, and so does a
+// temporary file that a running save holds.
+TEST_F(Win32TextFilesTest, TheNextSaveRemovesTemporaryFilesLeftBehind) {
+    const std::set<std::string> kept = {"itemindex.itm",
+                                        ".itemindex.itm.tmp",
+                                        ".itemindex.itm.0123456789a.tmp",
+                                        ".itemindex.itm.0123456789abz.tmp",
+                                        ".other.itm.0123456789ab.tmp",
+                                        ".itemindex.itm.running00000.tmp"};
+    for (const std::string& name : kept) writeFile(dir / name, "x");
+    writeFile(dir / ".itemindex.itm.0123456789ab.tmp", "left behind");
+    writeFile(dir / ".itemindex.itm.fedcba987654.tmp", "left behind");
+    const fs::path running = dir / ".itemindex.itm.00000000abcd.tmp";
+    const UniqueHandle save(::CreateFileW(running.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_HIDDEN, nullptr));
+    ASSERT_TRUE(save.valid());
+
+    Win32TextFiles(u8(dir)).writeWhole("itemindex.itm", "new");
+    EXPECT_EQ(readFile(dir / "itemindex.itm"), "new");
+    std::set<std::string> expected = kept;
+    expected.insert(u8(running.filename()));
+    EXPECT_EQ(entries(), expected);
+}
+
+// One process per folder: another is refused with its process named, until it ends; the lock
+// of a process that died is taken over.
+TEST_F(Win32TextFilesTest, OneProcessHoldsAFolder) {
+    Win32TextFiles files(u8(dir));
+    {
+        windowstests::LockHolder other(u8(dir));
+        ASSERT_EQ(other.report(), "held");
+        EXPECT_TRUE(fs::exists(dir / ".itemindex.itm.lock"));
+        try {
+            files.lockFolder();
+            ADD_FAILURE() << "a second lock was given";
+        } catch (const keymap::FolderInUse& e) {
+            EXPECT_EQ(e.what(),
+                      keymap::folderInUseMessage(u8(dir), static_cast<long>(other.pid())));
+        }
+        other.kill();
+    }
+    {
+        const std::unique_ptr<keymap::FolderLock> lock = files.lockFolder();
+        const windowstests::LockHolder late(u8(dir));
+        EXPECT_EQ(late.report(),
+                  keymap::folderInUseMessage(u8(dir), static_cast<long>(::GetCurrentProcessId())));
+    }
+    // The lock file goes with its lock, and the folder is free again.
+    EXPECT_EQ(entries(), std::set<std::string>{});
+    EXPECT_EQ(windowstests::LockHolder(u8(dir)).report(), "held");
+    // A folder that is gone holds nothing; its files say why.
+    EXPECT_NE(Win32TextFiles(u8(dir / "gone")).lockFolder(), nullptr);
 }
 
 }  // namespace
