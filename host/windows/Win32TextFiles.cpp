@@ -413,14 +413,20 @@ std::string Win32TextFiles::readWhole(const std::string& name) {
 
 void Win32TextFiles::writeWhole(const std::string& name, const std::string& bytes) {
     const std::wstring path = wide(fullPath(name));
+    // A read-only file is read-only for administrators too, who could open it for writing.
+    const DWORD entry = ::GetFileAttributesW(path.c_str());
+    const bool known = entry != INVALID_FILE_ATTRIBUTES;
+    if (known && (entry & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
+        failCreate(path, ERROR_ACCESS_DENIED);
+    }
+    const bool link = known && (entry & FILE_ATTRIBUTE_REPARSE_POINT);
     // The file must take a writer now, or the replace would go where a write could not: a
-    // read-only file, a folder, a file another program holds without write sharing.
+    // file not writable by this user, one another program holds without write sharing.
     UniqueHandle file = openForWriting(path, OPEN_EXISTING);
     if (!file.valid()) {
         const DWORD error = ::GetLastError();
         if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) failCreate(path, error);
-        const DWORD attributes = ::GetFileAttributesW(path.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        if (link) {
             // A link to a file not there yet creates that file, as creating through it always did.
             file = openForWriting(path, OPEN_ALWAYS);
             if (!file.valid()) failCreate(path, ::GetLastError());
@@ -443,11 +449,7 @@ void Win32TextFiles::writeWhole(const std::string& name, const std::string& byte
         return;
     }
     file.close();
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    const std::wstring target =
-        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
-            ? finalPath(path)
-            : path;
+    const std::wstring target = link ? finalPath(path) : path;
     if (replaceAtomically(target, path, true, info.dwFileAttributes, bytes) ==
         Replaced::UseInPlace) {
         file = openForWriting(path, OPEN_EXISTING);
