@@ -276,6 +276,16 @@ UniqueHandle openForWriting(const std::wstring& path, DWORD disposition) {
                                       nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
+// Whether the old name can go, as a replace needs: not where another program holds the file
+// without delete sharing, or this user may write the file but not remove it. (Asked first, as
+// a failed ReplaceFileW may leave a file of its own behind.)
+bool mayRemove(const std::wstring& path) {
+    const UniqueHandle file(::CreateFileW(path.c_str(), DELETE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, 0, nullptr));
+    return file.valid();
+}
+
 enum class Replaced { Yes, UseInPlace };
 
 // The atomic replace of `target` (attributes: the old file's, when there is one). Gives
@@ -450,8 +460,8 @@ void Win32TextFiles::writeWhole(const std::string& name, const std::string& byte
     }
     file.close();
     const std::wstring target = link ? finalPath(path) : path;
-    if (replaceAtomically(target, path, true, info.dwFileAttributes, bytes) ==
-        Replaced::UseInPlace) {
+    if (!mayRemove(target) || replaceAtomically(target, path, true, info.dwFileAttributes, bytes) ==
+                                  Replaced::UseInPlace) {
         file = openForWriting(path, OPEN_EXISTING);
         if (!file.valid()) failCreate(path, ::GetLastError());
         writeInPlace(file.get(), bytes, path);

@@ -178,7 +178,8 @@ TEST_F(Win32TextFilesTest, ShippedFilesThroughAStartByDefaultAndClose) {
     keymap::AssignmentFiles files(disk, boxes);
 
     files.LoadKeyNames();
-    EXPECT_EQ(boxes.items[44].size(), 32u);
+    EXPECT_EQ(boxes.items, keymap::listItems(readFile(dir / "Items.itm")));
+    EXPECT_FALSE(boxes.items.empty());
     EXPECT_EQ(
         errorOf([&] { files.LoadAssignment(); }),
         "Cannot open file \"" + path("itemindex.itm") + "\". " + systemText(ERROR_FILE_NOT_FOUND));
