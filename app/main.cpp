@@ -34,8 +34,6 @@ class ExitWhenShown : public QObject {
 #endif
 
 int main(int argc, char* argv[]) {
-    // Windows programs of this kind set the GUI thread's locale to Russian (1049) here. Linux has
-    // no thread locale, and nothing in Dialdeck reads one, so there is nothing to set.
     QApplication application(argc, argv);
     QApplication::setWindowIcon(dialdeck::app::dialdeckIcon());
 

@@ -15,7 +15,6 @@ namespace dialdeck::hostwindows {
 struct WindowsHost::State {
     SetupApiDevices devices;
     TickClock clock;
-    std::function<void()> noticesPending;  // unused: the message queue tells instead
     std::map<usb::DeviceHandle, UniqueHandle> handles;
     usb::DeviceHandle nextHandle = 1;
 
@@ -79,10 +78,6 @@ void WindowsHost::waitForNotices(std::uint32_t ms) const {
     const DWORD limit = ms == INFINITE ? INFINITE - 1 : ms;
     // MWMO_INPUTAVAILABLE: messages that came before the call end the wait too.
     ::MsgWaitForMultipleObjectsEx(0, nullptr, limit, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-}
-
-void WindowsHost::setNoticesPendingCallback(std::function<void()> callback) {
-    state_->noticesPending = std::move(callback);
 }
 
 usb::DeviceHandle WindowsHost::open(const std::string& devicePath) {
