@@ -37,11 +37,11 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setWindowIcon(dialdeck::app::dialdeckIcon());
 
-    const auto files = dialdeck::platform::MakeTextFiles();  // the current directory
+    const auto files = dialdeck::platform::makeTextFiles();  // the current directory
     // One window per folder; a second one ends before it reads a file or opens a device.
     const auto folderLock = dialdeck::app::lockWorkingFolder(*files);
     if (!folderLock) return 1;
-    const auto system = dialdeck::platform::MakeSystemHost();
+    const auto system = dialdeck::platform::makeSystemHost();
     dialdeck::usb::Host& host = *system.host;
     dialdeck::app::NoticePump pump(host);
     dialdeck::app::CaretBlinkTimeout caret;

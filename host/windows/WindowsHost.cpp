@@ -104,7 +104,7 @@ usb::ControlResult WindowsHost::controlRequest(usb::DeviceHandle handle,
     const HANDLE device = state_->find(handle);
     if (device == nullptr) return {usb::RequestOutcome::WaitFailed, false, 0};
     DeviceControl request(device, kP2KControlCode, input, output);
-    const OverlappedEnd end = RunOverlapped(request, waitLimitMs);
+    const OverlappedEnd end = runOverlapped(request, waitLimitMs);
     const auto bytes = static_cast<std::uint32_t>(std::min<std::size_t>(end.bytes, output.size()));
     return {end.outcome, end.callAccepted, bytes};
 }
@@ -148,7 +148,7 @@ usb::WriteResult WindowsHost::writeFile(usb::DeviceHandle handle,
     limitMs = std::min<std::uint64_t>(limitMs, INFINITE - 1);
 
     OverlappedWrite write(port, bytes);
-    const OverlappedEnd end = RunOverlapped(write, static_cast<std::uint32_t>(limitMs));
+    const OverlappedEnd end = runOverlapped(write, static_cast<std::uint32_t>(limitMs));
     const auto written = static_cast<std::uint32_t>(std::min<std::size_t>(end.bytes, bytes.size()));
     // A port's own write time-out ends the write with success and fewer bytes: a write
     // counts as done only when all of it went out, as on Linux.
