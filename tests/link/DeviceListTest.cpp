@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "host/sim/Clocks.h"
@@ -35,9 +37,14 @@ class RecordingList : public DeviceList<RecordingItem> {
 };
 
 struct OrderCase {
+    const char* name;
     DeleteOrder order;
     std::vector<int> goneInRefresh;  // phone numbers, in the order their items go
 };
+
+void PrintTo(const OrderCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class DeviceListOrderTest : public ::testing::TestWithParam<OrderCase> {
   protected:
@@ -75,9 +82,11 @@ TEST_P(DeviceListOrderTest, DeletesInTheListsOrderAndEndsWithTheLastItem) {
     EXPECT_EQ(gone, (std::vector<std::uint32_t>{phones[3], phones[1]}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, DeviceListOrderTest,
-                         ::testing::Values(OrderCase{DeleteOrder::FirstToLast, {0, 2}},
-                                           OrderCase{DeleteOrder::LastToFirst, {2, 0}}));
+INSTANTIATE_TEST_SUITE_P(
+    Orders, DeviceListOrderTest,
+    ::testing::Values(OrderCase{"FirstToLast", DeleteOrder::FirstToLast, {0, 2}},
+                      OrderCase{"LastToFirst", DeleteOrder::LastToFirst, {2, 0}}),
+    [](const ::testing::TestParamInfo<OrderCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace dialdeck::link
