@@ -9,10 +9,10 @@
 #include <QMainWindow>
 #include <QSet>
 
+#include "app/ComboAssignmentBoxes.h"
 #include "app/ErrorBox.h"
 #include "app/Keypad.h"
 #include "at/TMotoATMode.h"
-#include "keymap/AssignmentBoxes.h"
 #include "keymap/AssignmentFiles.h"
 #include "keymap/TextFiles.h"
 #include "p2k/TMotoP2KMode.h"
@@ -31,25 +31,6 @@ class QTimer;
 class QToolButton;
 
 namespace dialdeck::app {
-
-// The 44 assignment boxes as the key map core sees them; box i is ComboBox<i>. The boxes share
-// one list model, a QStringListModel.
-class ComboAssignmentBoxes : public keymap::AssignmentBoxes {
-  public:
-    explicit ComboAssignmentBoxes(const std::array<QComboBox*, keymap::kBoxCount>& boxes)
-        : boxes_(boxes) {}
-
-    std::string boxText(int box) const override;
-    void setBoxText(int box, const std::string& text) override;
-    void setListItems(const std::vector<std::string>& items) override;
-
-  private:
-    const std::array<QComboBox*, keymap::kBoxCount>& boxes_;
-    // Per box: the text it was given, and what its edit field showed of it (a line edit cuts a
-    // text at its maximum length). While the field still shows that, the box has the given text.
-    std::array<std::string, keymap::kBoxCount> given_;
-    std::array<QString, keymap::kBoxCount> shown_;
-};
 
 // The main window: the assignment table, the on-screen keypad, the edit box that catches key
 // presses, the two status lines and the menu. Its parts keep the names they are known by, also
@@ -119,20 +100,24 @@ class TForm1 : public QMainWindow {
     void showEvent(QShowEvent* event) override;
 
   private:
+    QWidget* createClientArea();
     void createStatusLines(QWidget* client);
     void createKeypad(QWidget* client);
     void createAssignmentTable(QWidget* client);
     void createEditBox(QWidget* client);
     void createMenu();
-    void routeKeysOf(QWidget* control);
 
     void createLinks(usb::Host& host);
+    void createTimer();
     void MotoP2KMode1Arrival(p2k::TMotoP2KMode& Sender);
     void MotoATMode1Arrival(at::TMotoATMode& Sender);
 
-    void FormCreate();
+    void routeKeys();
+    void routeKeysOf(QWidget* control);
     void FormKeyDown(std::uint16_t& Key);
     void dispatchKey(const QKeyEvent& event);
+
+    void FormCreate();
     void reportError(const std::exception& error);
     bool closeAfterFailedSave(const std::exception& error);
 
@@ -145,15 +130,5 @@ class TForm1 : public QMainWindow {
     QDialog* authorBox_ = nullptr;
     bool centred_ = false;
 };
-
-// Sets a label's text and sizes the label to it.
-void setAutoSizedText(QLabel* label, const QString& text);
-
-// The font of both windows: a sans font of 11-pixel characters, the size of the classic 8-point
-// dialog font.
-QFont windowFont();
-
-// Centres a window on its screen's available area.
-void centreOnScreen(QWidget* window);
 
 }  // namespace dialdeck::app

@@ -4,7 +4,7 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "app/Form1.h"
+#include "app/Drawing.h"
 
 namespace dialdeck::app {
 
@@ -21,17 +21,9 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWind
     setPalette(colours);
     setAutoFillBackground(true);
 
-    auto makeLabel = [this](const char* name, const QString& text, int top) {
-        auto* label = new QLabel(this);
-        label->setObjectName(QLatin1String(name));
-        label->setTextFormat(Qt::PlainText);
-        label->move(8, top);
-        setAutoSizedText(label, text);
-        return label;
-    };
-    Label1 = makeLabel("Label1", QStringLiteral("Dialdeck works a Motorola phone"), 8);
-    Label2 = makeLabel("Label2", QStringLiteral("from the computer's keyboard."), 24);
-    Label3 = makeLabel("Label3", QStringLiteral("By its developers"), 40);
+    Label1 = makeLabel(this, "Label1", QStringLiteral("Dialdeck works a Motorola phone"), 8, 8);
+    Label2 = makeLabel(this, "Label2", QStringLiteral("from the computer's keyboard."), 8, 24);
+    Label3 = makeLabel(this, "Label3", QStringLiteral("By its developers"), 8, 40);
 
     SpeedButton1 = new QToolButton(this);
     SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));

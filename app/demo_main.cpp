@@ -24,7 +24,7 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(app::dialdeckIcon());
 
     // The demo works the same files as dialdeck: one window per folder for both.
-    const auto files = platform::MakeTextFiles();
+    const auto files = platform::makeTextFiles();
     const auto folderLock = app::lockWorkingFolder(*files);
     if (!folderLock) return 1;
 
@@ -43,7 +43,7 @@ int main(int argc, char* argv[]) {
     // quits, and the phone's window goes with it. Closing the phone's window alone quits nothing.
     phoneWindow.setAttribute(Qt::WA_QuitOnClose, false);
     phone.setListener([&phoneWindow](const sim::PhoneEvent& event) {
-        std::fputs((sim::FormatPhoneEvent(event) + '\n').c_str(), stdout);
+        std::fputs((sim::formatPhoneEvent(event) + '\n').c_str(), stdout);
         std::fflush(stdout);
         phoneWindow.takeEvent(event);
     });

@@ -34,16 +34,14 @@ class ExitWhenShown : public QObject {
 #endif
 
 int main(int argc, char* argv[]) {
-    // Windows programs of this kind set the GUI thread's locale to Russian (1049) here. Linux has
-    // no thread locale, and nothing in Dialdeck reads one, so there is nothing to set.
     QApplication application(argc, argv);
     QApplication::setWindowIcon(dialdeck::app::dialdeckIcon());
 
-    const auto files = dialdeck::platform::MakeTextFiles();  // the current directory
+    const auto files = dialdeck::platform::makeTextFiles();  // the current directory
     // One window per folder; a second one ends before it reads a file or opens a device.
     const auto folderLock = dialdeck::app::lockWorkingFolder(*files);
     if (!folderLock) return 1;
-    const auto system = dialdeck::platform::MakeSystemHost();
+    const auto system = dialdeck::platform::makeSystemHost();
     dialdeck::usb::Host& host = *system.host;
     dialdeck::app::NoticePump pump(host);
     dialdeck::app::CaretBlinkTimeout caret;

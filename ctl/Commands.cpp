@@ -11,16 +11,16 @@ namespace dialdeck::ctl {
 
 namespace {
 
-void Progress(Console console, std::string_view text) {
+void progress(Console console, std::string_view text) {
     console.err << "dialdeckctl: " << text << '\n';
 }
 
-void PrintDevice(Console console, std::string_view kind, const usb::TUSBDevise& device) {
+void printDevice(Console console, std::string_view kind, const usb::TUSBDevise& device) {
     console.out << kind << '\t' << device.DevInst << '\t' << device.DevicePath << '\t'
                 << device.DeviceDesc << '\n';
 }
 
-std::string Seconds(std::uint32_t ms) {
+std::string seconds(std::uint32_t ms) {
     std::string text = std::to_string(ms / 1000);
     if (const std::uint32_t rest = ms % 1000; rest != 0) {
         std::string fraction = std::to_string(1000 + rest).substr(1);
@@ -30,7 +30,7 @@ std::string Seconds(std::uint32_t ms) {
     return text + " s";
 }
 
-std::set<std::uint32_t> P2KDevInsts(p2k::TMotoP2KMode& link) {
+std::set<std::uint32_t> p2kDevInsts(p2k::TMotoP2KMode& link) {
     std::set<std::uint32_t> devInsts;
     for (int i = 0; i < link.DeviseList().Count(); ++i) {
         devInsts.insert(link.DeviseList().GetItem(i)->ModemInfo().DevInst);
@@ -39,7 +39,7 @@ std::set<std::uint32_t> P2KDevInsts(p2k::TMotoP2KMode& link) {
 }
 
 // The phones in P2K mode that were not listed before.
-std::vector<usb::TUSBDevise> NewPhones(p2k::TMotoP2KMode& link,
+std::vector<usb::TUSBDevise> newPhones(p2k::TMotoP2KMode& link,
                                        const std::set<std::uint32_t>& before) {
     std::vector<usb::TUSBDevise> phones;
     for (int i = 0; i < link.DeviseList().Count(); ++i) {
@@ -51,69 +51,69 @@ std::vector<usb::TUSBDevise> NewPhones(p2k::TMotoP2KMode& link,
 
 }  // namespace
 
-std::string Escaped(std::string_view text) {
+std::string escaped(std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
-    std::string escaped;
-    escaped.reserve(text.size());
+    std::string result;
+    result.reserve(text.size());
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         switch (c) {
             case '\\':
-                escaped += "\\\\";
+                result += "\\\\";
                 continue;
             case '\n':
-                escaped += "\\n";
+                result += "\\n";
                 continue;
             case '\t':
-                escaped += "\\t";
+                result += "\\t";
                 continue;
             case '\r':
-                escaped += "\\r";
+                result += "\\r";
                 continue;
             default:
                 break;
         }
         if (byte >= 0x20 && byte < 0x7F) {
-            escaped += c;
+            result += c;
         } else {
-            escaped += "\\x";
-            escaped += kHex[byte >> 4];
-            escaped += kHex[byte & 0x0F];
+            result += "\\x";
+            result += kHex[byte >> 4];
+            result += kHex[byte & 0x0F];
         }
     }
-    return escaped;
+    return result;
 }
 
-std::string Quoted(std::string_view text) {
-    return '\'' + Escaped(text) + '\'';
+std::string singleQuoted(std::string_view text) {
+    return '\'' + escaped(text) + '\'';
 }
 
-int ListPhones(usb::Host& host, Console console) {
+int listPhones(usb::Host& host, Console console) {
     p2k::TMotoP2KMode phones(host);
     at::TMotoATMode modems(host);
     const int p2kCount = phones.DeviseList().Count();
     const int modemCount = modems.DeviseList().Count();
     for (int i = 0; i < p2kCount; ++i) {
-        PrintDevice(console, "p2k", phones.DeviseList().GetItem(i)->ModemInfo());
+        printDevice(console, "p2k", phones.DeviseList().GetItem(i)->ModemInfo());
     }
     for (int i = 0; i < modemCount; ++i) {
-        PrintDevice(console, "modem", modems.DeviseList().GetItem(i)->ModemInfo());
+        printDevice(console, "modem", modems.DeviseList().GetItem(i)->ModemInfo());
     }
     if (p2kCount == 0 && modemCount == 0) {
-        Progress(console, "no phone found");
+        progress(console, "no phone found");
         return kExitFailure;
     }
     if (p2kCount == 0) {
-        Progress(console, "no phone in P2K mode; 'dialdeckctl switch' switches the modem");
+        progress(console, "no phone in P2K mode; 'dialdeckctl switch' switches the modem");
     }
     return kExitOk;
 }
 
-int SwitchToP2K(usb::Host& host, const WaitFunction& wait, std::uint32_t timeoutMs,
+int switchToP2K(usb::Host& host, const WaitFunction& wait, std::uint32_t timeoutMs,
                 Console console) {
     p2k::TMotoP2KMode phones(host);
     at::TMotoATMode modems(host);
-    const std::set<std::uint32_t> before = P2KDevInsts(phones);
+    const std::set<std::uint32_t> before = p2kDevInsts(phones);
 
     // SwitchMode answers nothing: whether the line went out shows in the item's reports.
     bool switchFailed = false;
@@ -127,12 +127,12 @@ int SwitchToP2K(usb::Host& host, const WaitFunction& wait, std::uint32_t timeout
     const std::int32_t modemCount = modems.DeviseList().Count();
     if (modemCount == 0) {
         if (before.empty()) {
-            Progress(console, "no phone found: no modem to switch and no phone in P2K mode");
+            progress(console, "no phone found: no modem to switch and no phone in P2K mode");
             return kExitFailure;
         }
-        Progress(console, "no modem found; a phone is in P2K mode already");
+        progress(console, "no modem found; a phone is in P2K mode already");
         for (int i = 0; i < phones.DeviseList().Count(); ++i) {
-            PrintDevice(console, "p2k", phones.DeviseList().GetItem(i)->ModemInfo());
+            printDevice(console, "p2k", phones.DeviseList().GetItem(i)->ModemInfo());
         }
         return kExitOk;
     }
@@ -142,60 +142,60 @@ int SwitchToP2K(usb::Host& host, const WaitFunction& wait, std::uint32_t timeout
         at::TMotoATModemItem* modem = modems.DeviseList().GetItem(i);
         const std::string& path = modem->ModemInfo().DevicePath;
         if (!modem->Open()) {
-            Progress(console, "could not open the modem at " + path);
+            progress(console, "could not open the modem at " + path);
             continue;
         }
-        Progress(console, "sending AT+Mode=8 to the modem at " + path);
+        progress(console, "sending AT+Mode=8 to the modem at " + path);
         switchFailed = false;
         modem->SwitchMode(at::kModeP2K);
         if (switchFailed) {
-            Progress(console, "the modem at " + path + " did not take AT+Mode=8");
+            progress(console, "the modem at " + path + " did not take AT+Mode=8");
             continue;
         }
         ++switched;
     }
     if (switched == 0) {
-        Progress(console, "no modem could be switched");
+        progress(console, "no modem could be switched");
         return kExitFailure;
     }
 
-    Progress(console, "waiting up to " + Seconds(timeoutMs) + " for the phone in P2K mode");
+    progress(console, "waiting up to " + seconds(timeoutMs) + " for the phone in P2K mode");
     usb::Clock& clock = host.clock();
     const std::uint32_t start = clock.tickCount();
     std::vector<usb::TUSBDevise> arrived;
     for (;;) {
         host.dispatchNotices();
-        arrived = NewPhones(phones, before);
+        arrived = newPhones(phones, before);
         if (arrived.size() >= switched) break;
         const std::uint32_t elapsed = clock.tickCount() - start;  // wraps with the clock
         if (elapsed >= timeoutMs) break;
         wait(timeoutMs - elapsed);
     }
 
-    for (const usb::TUSBDevise& phone : arrived) PrintDevice(console, "p2k", phone);
+    for (const usb::TUSBDevise& phone : arrived) printDevice(console, "p2k", phone);
     if (arrived.size() >= switched) {
-        Progress(console,
+        progress(console,
                  arrived.size() == 1 ? "the phone is in P2K mode" : "the phones are in P2K mode");
         return kExitOk;
     }
     if (arrived.empty()) {
-        Progress(console,
-                 "time ran out: no phone came back in P2K mode within " + Seconds(timeoutMs));
+        progress(console,
+                 "time ran out: no phone came back in P2K mode within " + seconds(timeoutMs));
     } else {
-        Progress(console, "time ran out: " + std::to_string(arrived.size()) + " of " +
+        progress(console, "time ran out: " + std::to_string(arrived.size()) + " of " +
                               std::to_string(switched) + " phones came back in P2K mode within " +
-                              Seconds(timeoutMs));
+                              seconds(timeoutMs));
     }
     return kExitFailure;
 }
 
-int PressKeys(usb::Host& host, const std::vector<std::string>& keyNames, Console console) {
+int pressKeys(usb::Host& host, const std::vector<std::string>& keyNames, Console console) {
     std::vector<phonekeys::KeyIndex> keys;
     for (const std::string& name : keyNames) {
-        const auto key = FindPhoneKey(name);
+        const auto key = findPhoneKey(name);
         if (!key) {
-            Progress(console,
-                     "unknown key " + Quoted(name) + "; the keys are " + PhoneKeyNameSummary());
+            progress(console, "unknown key " + singleQuoted(name) + "; the keys are " +
+                                  phoneKeyNameSummary());
             return kExitUsage;
         }
         keys.push_back(*key);
@@ -204,16 +204,16 @@ int PressKeys(usb::Host& host, const std::vector<std::string>& keyNames, Console
     p2k::TMotoP2KMode phones(host);
     p2k::TMotoP2KModemItem* phone = phones.DeviseList().GetItem(0);
     if (phone == nullptr) {
-        Progress(console, "no phone in P2K mode found");
+        progress(console, "no phone in P2K mode found");
         return kExitFailure;
     }
     if (!phone->Open()) {
-        Progress(console, "could not open the phone");
+        progress(console, "could not open the phone");
         return kExitFailure;
     }
     for (std::size_t i = 0; i < keys.size(); ++i) {
         if (!phone->PressKey(keys[i])) {
-            Progress(console, "the phone did not take key " + Quoted(keyNames[i]));
+            progress(console, "the phone did not take key " + singleQuoted(keyNames[i]));
             return kExitFailure;
         }
         console.out << "pressed " << keyNames[i] << '\n';

@@ -30,24 +30,24 @@ using WaitFunction = std::function<void(std::uint32_t ms)>;
 
 // Text from the command line or the system, made safe for a terminal: printable ASCII stays,
 // a backslash doubles, anything else becomes \xHH (\n, \t, \r for those).
-std::string Escaped(std::string_view text);
+std::string escaped(std::string_view text);
 // The same in single quotes: 'soft left', '\x1b[2J'.
-std::string Quoted(std::string_view text);
+std::string singleQuoted(std::string_view text);
 
 // `list`: one line per phone in P2K mode and per modem, "p2k"/"modem", DevInst, path and
 // description, tab-separated. With none of either, says "no phone found" and fails.
-int ListPhones(usb::Host& host, Console console);
+int listPhones(usb::Host& host, Console console);
 
 // `switch`: sends "AT+Mode=8" to every listed modem that opens, then dispatches notices and
 // waits until as many new phones are in P2K mode as modems took the line, or the time runs
 // out on the host's clock. Succeeds at once when no modem is listed but a phone is in P2K
 // mode already.
-int SwitchToP2K(usb::Host& host, const WaitFunction& wait, std::uint32_t timeoutMs,
+int switchToP2K(usb::Host& host, const WaitFunction& wait, std::uint32_t timeoutMs,
                 Console console);
 
 // `press`: presses the named keys one after another on the first phone in P2K mode, opened
 // first. Every name is checked before anything is sent; the first key the phone does not
 // take ends the run.
-int PressKeys(usb::Host& host, const std::vector<std::string>& keyNames, Console console);
+int pressKeys(usb::Host& host, const std::vector<std::string>& keyNames, Console console);
 
 }  // namespace dialdeck::ctl

@@ -13,7 +13,7 @@ using phonekeys::PhoneKey;
 
 // Hands every name of a key to emit: its name, its symbol where that differs, its aliases.
 template <class Emit>
-constexpr void ForEachName(const PhoneKey& key, Emit emit) {
+constexpr void forEachName(const PhoneKey& key, Emit emit) {
     emit(key.name);
     if (!key.symbol.empty() && key.symbol != key.name) emit(key.symbol);
     // By reference: GCC 12 refuses to copy an empty alias while it evaluates a constant.
@@ -24,7 +24,7 @@ constexpr void ForEachName(const PhoneKey& key, Emit emit) {
 
 constexpr std::size_t kNameCount = [] {
     std::size_t count = 0;
-    for (const PhoneKey& key : phonekeys::kPhoneKeys) ForEachName(key, [&](auto) { ++count; });
+    for (const PhoneKey& key : phonekeys::kPhoneKeys) forEachName(key, [&](auto) { ++count; });
     return count;
 }();
 
@@ -32,7 +32,7 @@ constexpr std::array<PhoneKeyName, kNameCount> kNames = [] {
     std::array<PhoneKeyName, kNameCount> names{};
     std::size_t at = 0;
     for (const PhoneKey& key : phonekeys::kPhoneKeys) {
-        ForEachName(key, [&](std::string_view name) { names[at++] = {name, key.keyIndex}; });
+        forEachName(key, [&](std::string_view name) { names[at++] = {name, key.keyIndex}; });
     }
     return names;
 }();
@@ -41,7 +41,7 @@ constexpr std::array<PhoneKeyName, kNameCount> kNames = [] {
 // range, then the other keys that type a symbol by name and by symbol, then the rest by name;
 // each group in key-index order. Aliases are left out.
 template <class Emit>
-constexpr void SummaryPieces(Emit emit) {
+constexpr void summaryPieces(Emit emit) {
     std::string_view firstDigit;
     std::string_view lastDigit;
     for (const PhoneKey* key : phonekeys::kKeysByIndex) {
@@ -72,37 +72,37 @@ constexpr void SummaryPieces(Emit emit) {
 
 constexpr std::size_t kSummaryLength = [] {
     std::size_t length = 0;
-    SummaryPieces([&](std::string_view piece) { length += piece.size(); });
+    summaryPieces([&](std::string_view piece) { length += piece.size(); });
     return length;
 }();
 
 constexpr std::array<char, kSummaryLength> kSummary = [] {
     std::array<char, kSummaryLength> text{};
     std::size_t at = 0;
-    SummaryPieces([&](std::string_view piece) {
+    summaryPieces([&](std::string_view piece) {
         for (char c : piece) text[at++] = c;
     });
     return text;
 }();
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
     return usb::upperAscii(std::string(a)) == usb::upperAscii(std::string(b));
 }
 
 }  // namespace
 
-std::span<const PhoneKeyName> PhoneKeyNames() {
+std::span<const PhoneKeyName> phoneKeyNames() {
     return kNames;
 }
 
-std::optional<phonekeys::KeyIndex> FindPhoneKey(std::string_view name) {
+std::optional<phonekeys::KeyIndex> findPhoneKey(std::string_view name) {
     for (const PhoneKeyName& key : kNames) {
-        if (SameIgnoringCase(key.name, name)) return key.keyIndex;
+        if (sameIgnoringCase(key.name, name)) return key.keyIndex;
     }
     return std::nullopt;
 }
 
-std::string PhoneKeyNameSummary() {
+std::string phoneKeyNameSummary() {
     return std::string(kSummary.begin(), kSummary.end());
 }
 

@@ -18,12 +18,12 @@ struct PhoneKeyName {
 // Every name, aliases included: each key's name ("star", "soft-left"), its symbol where it
 // types one ("*"), and its further names ("centre", "select"). Names are matched
 // case-insensitively.
-std::span<const PhoneKeyName> PhoneKeyNames();
+std::span<const PhoneKeyName> phoneKeyNames();
 
 // The key index of a name, or nothing when no key is called so.
-std::optional<phonekeys::KeyIndex> FindPhoneKey(std::string_view name);
+std::optional<phonekeys::KeyIndex> findPhoneKey(std::string_view name);
 
 // The names in one line of a help text: "0-9 star hash * # soft-left ...".
-std::string PhoneKeyNameSummary();
+std::string phoneKeyNameSummary();
 
 }  // namespace dialdeck::ctl

@@ -26,7 +26,7 @@ namespace {
 constexpr double kLongestTimeoutSeconds = 24 * 60 * 60;
 
 // Seconds as a plain decimal number ("15", "2.5"), within a day.
-std::optional<std::uint32_t> ParseSeconds(std::string_view text) {
+std::optional<std::uint32_t> parseSeconds(std::string_view text) {
     double seconds = 0;
     const char* end = text.data() + text.size();
     const auto [last, error] = std::from_chars(text.data(), end, seconds);
@@ -37,8 +37,8 @@ std::optional<std::uint32_t> ParseSeconds(std::string_view text) {
     return static_cast<std::uint32_t>(std::lround(seconds * 1000));
 }
 
-std::string KeysText() {
-    return "Keys, in any case (centre and select also name center):\n  " + PhoneKeyNameSummary() +
+std::string keysText() {
+    return "Keys, in any case (centre and select also name center):\n  " + phoneKeyNameSummary() +
            "\n";
 }
 
@@ -57,7 +57,7 @@ struct CommandLine {
     CommandLine() {
         // CLI11 does not wrap: the texts are kept to one line of about 90 columns.
         app.get_formatter()->column_width(24);
-        app.set_version_flag("--version", VersionText(), "print the version and exit");
+        app.set_version_flag("--version", versionText(), "print the version and exit");
         app.set_help_flag("-h,--help", "print this text (or the command's) and exit");
         app.add_flag("--virtual", invocation.virtualBus,
                      "work a virtual phone instead of the USB bus (see below)");
@@ -73,7 +73,7 @@ struct CommandLine {
             ->type_name("SECONDS")
             ->check(CLI::Validator(
                 [](const std::string& text) -> std::string {
-                    if (ParseSeconds(text)) return {};
+                    if (parseSeconds(text)) return {};
                     return "wants seconds from 0 to 86400, not '" + text + "'";  // escaped below
                 },
                 "", "seconds"));
@@ -81,11 +81,11 @@ struct CommandLine {
                                    "press phone keys one after another on the first phone in P2K "
                                    "mode");
         press->add_option("KEY", invocation.keys, "a key name (see below)")->required();
-        press->footer(KeysText());
+        press->footer(keysText());
         help = app.add_subcommand("help", "print this text and exit");
 
         app.footer(
-            KeysText() +
+            keysText() +
             "\n"
             "With --virtual the phone starts in modem mode for list and switch, in P2K mode\n"
             "for press, and its log goes to standard error.\n"
@@ -107,15 +107,15 @@ struct CommandLine {
             // CLI11 calls an unknown command a missing one, or an unexpected argument.
             const std::vector<std::string> rest = app.remaining();
             if (app.get_subcommands().empty() && !rest.empty() && !rest.front().starts_with('-'))
-                return UsageError{"unknown command " + Quoted(rest.front())};
-            return UsageError{Escaped(error.what())};
+                return UsageError{"unknown command " + singleQuoted(rest.front())};
+            return UsageError{escaped(error.what())};
         }
-        if (help->parsed()) return InfoText{HelpText()};
+        if (help->parsed()) return InfoText{helpText()};
         if (list->parsed()) invocation.command = Command::List;
         if (press->parsed()) invocation.command = Command::Press;
         if (switchMode->parsed()) {
             invocation.command = Command::Switch;
-            if (!timeoutText.empty()) invocation.timeoutMs = *ParseSeconds(timeoutText);
+            if (!timeoutText.empty()) invocation.timeoutMs = *parseSeconds(timeoutText);
         }
         return invocation;
     }
@@ -123,7 +123,7 @@ struct CommandLine {
 
 // A standard output that could not take everything turns a success into a failure. The reason
 // is known only when this last flush is what failed.
-int Finished(int status, Console console) {
+int finished(int status, Console console) {
     const bool goodBefore = static_cast<bool>(console.out);
     errno = 0;
     console.out.flush();
@@ -137,53 +137,54 @@ int Finished(int status, Console console) {
 
 }  // namespace
 
-std::variant<Invocation, InfoText, UsageError> ParseArguments(
+std::variant<Invocation, InfoText, UsageError> parseArguments(
     const std::vector<std::string>& args) {
     return CommandLine().parse(args);
 }
 
-std::string HelpText() {
+std::string helpText() {
     return CommandLine().app.help();
 }
 
-std::string VersionText() {
+std::string versionText() {
     return "dialdeckctl " DIALDECK_VERSION;
 }
 
-int RunOnHost(const Invocation& invocation, usb::Host& host, const WaitFunction& wait,
+int runOnHost(const Invocation& invocation, usb::Host& host, const WaitFunction& wait,
               Console console) {
     switch (invocation.command) {
         case Command::List:
-            return ListPhones(host, console);
+            return listPhones(host, console);
         case Command::Switch:
-            return SwitchToP2K(host, wait, invocation.timeoutMs, console);
+            return switchToP2K(host, wait, invocation.timeoutMs, console);
         case Command::Press:
-            return PressKeys(host, invocation.keys, console);
+            return pressKeys(host, invocation.keys, console);
         case Command::Help:
             break;
     }
-    console.out << HelpText();
+    console.out << helpText();
     return kExitOk;
 }
 
-int RunVirtual(const Invocation& invocation, usb::Clock& clock, Console console) {
+int runVirtual(const Invocation& invocation, usb::Clock& clock, Console console) {
     sim::VirtualBus bus(clock);
     sim::VirtualPhone& phone = bus.plugPhone(
         invocation.command == Command::Press ? sim::PhoneMode::P2K : sim::PhoneMode::Modem);
     phone.setListener([console](const sim::PhoneEvent& event) {
         if (event.kind == sim::PhoneEvent::Kind::Request) return;  // the keys tell enough
-        console.err << "virtual phone: " << sim::FormatPhoneEvent(event) << '\n';
+        console.err << "virtual phone: " << sim::formatPhoneEvent(event) << '\n';
     });
     const WaitFunction wait = [&bus, &clock](std::uint32_t ms) {
         if (bus.pendingNotices() > 0) return;
         if (const auto due = bus.msUntilDue()) ms = std::min(ms, *due);
         clock.sleep(ms);
     };
-    return RunOnHost(invocation, bus, wait, console);
+    return runOnHost(invocation, bus, wait, console);
 }
 
-int Main(const std::vector<std::string>& args, Console console, const SystemRunner& runOnSystem) {
-    const auto parsed = ParseArguments(args);
+int runProgram(const std::vector<std::string>& args, Console console,
+               const SystemRunner& runOnSystem) {
+    const auto parsed = parseArguments(args);
     if (const auto* error = std::get_if<UsageError>(&parsed)) {
         console.err << "dialdeckctl: " << error->message << "\n"
                     << "Try 'dialdeckctl --help'.\n";
@@ -191,21 +192,21 @@ int Main(const std::vector<std::string>& args, Console console, const SystemRunn
     }
     if (const auto* info = std::get_if<InfoText>(&parsed)) {
         console.out << info->text;
-        return Finished(kExitOk, console);
+        return finished(kExitOk, console);
     }
     const Invocation& invocation = std::get<Invocation>(parsed);
     int status = kExitFailure;
     try {
         if (invocation.virtualBus) {
             sim::SteadyClock clock;
-            status = RunVirtual(invocation, clock, console);
+            status = runVirtual(invocation, clock, console);
         } else {
             status = runOnSystem(invocation, console);
         }
     } catch (const std::exception& error) {
-        console.err << "dialdeckctl: " << Escaped(error.what()) << '\n';
+        console.err << "dialdeckctl: " << escaped(error.what()) << '\n';
     }
-    return Finished(status, console);
+    return finished(status, console);
 }
 
 }  // namespace dialdeck::ctl

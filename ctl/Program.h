@@ -32,24 +32,25 @@ struct UsageError {
 
 // The arguments after the program's name. --virtual may stand before or after the command;
 // a command's own options and operands follow it.
-std::variant<Invocation, InfoText, UsageError> ParseArguments(const std::vector<std::string>& args);
+std::variant<Invocation, InfoText, UsageError> parseArguments(const std::vector<std::string>& args);
 
-std::string HelpText();
-std::string VersionText();
+std::string helpText();
+std::string versionText();
 
 // Runs a command on a host; `wait` blocks until notices may be waiting (see WaitFunction).
-int RunOnHost(const Invocation& invocation, usb::Host& host, const WaitFunction& wait,
+int runOnHost(const Invocation& invocation, usb::Host& host, const WaitFunction& wait,
               Console console);
 
 // Runs a command on a fresh virtual bus with one virtual phone, on the clock given: in modem
 // mode for list and switch, in P2K mode for press. The phone's log goes to err.
-int RunVirtual(const Invocation& invocation, usb::Clock& clock, Console console);
+int runVirtual(const Invocation& invocation, usb::Clock& clock, Console console);
 
 // The whole program: parses, answers --help, --version and usage errors, runs --virtual on
 // the real clock, and hands anything else to runOnSystem (which makes the system's host).
 // Errors thrown on the way end the run with a message and kExitFailure, and so does a
 // standard output that cannot be written.
 using SystemRunner = std::function<int(const Invocation&, Console)>;
-int Main(const std::vector<std::string>& args, Console console, const SystemRunner& runOnSystem);
+int runProgram(const std::vector<std::string>& args, Console console,
+               const SystemRunner& runOnSystem);
 
 }  // namespace dialdeck::ctl

@@ -13,9 +13,9 @@ int main(int argc, char* argv[]) {
     // Progress on standard error need not flush the results first: a results file that cannot
     // be written then fails at the end, where the reason is still known.
     std::cerr.tie(nullptr);
-    return ctl::Main(
+    return ctl::runProgram(
         args, {std::cout, std::cerr}, [](const ctl::Invocation& invocation, ctl::Console console) {
-            const platform::SystemHost system = platform::MakeSystemHost();
-            return ctl::RunOnHost(invocation, *system.host, system.waitForNotices, console);
+            const platform::SystemHost system = platform::makeSystemHost();
+            return ctl::runOnHost(invocation, *system.host, system.waitForNotices, console);
         });
 }

@@ -24,7 +24,6 @@ class OneDeviceHost : public usb::Host {
         return 0;
     }
     void dispatchNotices() override {}
-    void setNoticesPendingCallback(std::function<void()>) override {}
     usb::DeviceHandle open(const std::string&) override { return kHandle; }
     bool close(usb::DeviceHandle handle) override { return handle == kHandle; }
 

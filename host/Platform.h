@@ -19,9 +19,9 @@ struct SystemHost {
     std::function<void(std::uint32_t ms)> waitForNotices;
 };
 
-SystemHost MakeSystemHost();
+SystemHost makeSystemHost();
 
 // The text files of the current directory, taken at each operation.
-std::unique_ptr<keymap::TextFiles> MakeTextFiles();
+std::unique_ptr<keymap::TextFiles> makeTextFiles();
 
 }  // namespace dialdeck::platform

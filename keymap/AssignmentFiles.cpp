@@ -11,7 +11,7 @@ namespace {
 
 // A box's edit field takes a pasted line break as it is; only the text before it is the box's
 // line, so that every other line of the file stays where it was.
-std::string_view FirstLine(std::string_view text) {
+std::string_view firstLine(std::string_view text) {
     return text.substr(0, text.find_first_of("\r\n"));
 }
 
@@ -71,7 +71,7 @@ void AssignmentFiles::loadFrom(std::string_view name) {
 }
 
 std::string AssignmentFiles::bytesOf(const std::string& boxText) const {
-    const std::string_view line = FirstLine(boxText);
+    const std::string_view line = firstLine(boxText);
     const auto item = itemBytes_.find(std::string(line));
     return item != itemBytes_.end() ? item->second : std::string(line);
 }
@@ -87,7 +87,7 @@ void AssignmentFiles::SaveAssignment() {
         bool filledPastTheEnd = false;
         for (int box = 1; box <= kBoxCount; ++box) {
             texts[box] = boxes_.boxText(box);
-            if (box >= next.lineCount() && !FirstLine(texts[box]).empty()) filledPastTheEnd = true;
+            if (box >= next.lineCount() && !firstLine(texts[box]).empty()) filledPastTheEnd = true;
         }
         if (filledPastTheEnd) next.extendTo(kBoxCount + 1);
         for (int box = 1; box <= kBoxCount; ++box) {

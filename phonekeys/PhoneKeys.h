@@ -155,6 +155,16 @@ constexpr const PhoneKey* keyNamed(std::string_view name) {
     return nullptr;
 }
 
+// The Menu row's two boxes are the last ones; the main window dispatches the keys typed into
+// the boxes before them, ComboBox1 to ComboBox42.
+inline constexpr int kBoxesBeforeMenuRow = [] {
+    const PhoneKey& menu = *keyNamed("menu");
+    return std::min(menu.keyBox, menu.alternativeBox) - 1;
+}();
+static_assert(std::all_of(kPhoneKeys.begin(), kPhoneKeys.end(), [](const PhoneKey& key) {
+    return key.name == "menu" || std::max(key.keyBox, key.alternativeBox) <= kBoxesBeforeMenuRow;
+}));
+
 // The keys in key-index order.
 inline constexpr std::array<const PhoneKey*, kPhoneKeyCount> kKeysByIndex = [] {
     std::array<const PhoneKey*, kPhoneKeyCount> keys{};

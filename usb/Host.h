@@ -91,8 +91,9 @@ class Host {
     // pending callback instead.
     virtual int noticeFd() const { return -1; }
     // Called (on the GUI thread) when notices start waiting; the owner then arranges a
-    // later dispatchNotices() call.
-    virtual void setNoticesPendingCallback(std::function<void()> callback) = 0;
+    // later dispatchNotices() call. A host whose notices are announced otherwise (its
+    // noticeFd() or the system's message queue) never calls it, and keeps none.
+    virtual void setNoticesPendingCallback(std::function<void()> /*callback*/) {}
 
     // --- devices
     virtual DeviceHandle open(const std::string& devicePath) = 0;

@@ -28,7 +28,6 @@ struct LinuxHost::State {
     DevInstTable devInsts;
     NoticeTracker tracker;
     std::shared_ptr<WindowRegistry> windows = std::make_shared<WindowRegistry>();
-    std::function<void()> noticesPending;  // unused: the monitor's fd tells instead
     bool dispatching = false;
     MonotonicClock clock;
     std::unique_ptr<UsbContext> usb;  // made at the first P2K open; outlives the handles
@@ -128,10 +127,6 @@ void LinuxHost::waitForNotices(std::uint32_t ms) const {
     const int fd = noticeFd();
     pollfd watched{fd, POLLIN, 0};
     ::poll(&watched, fd >= 0 ? 1 : 0, static_cast<int>(ms));
-}
-
-void LinuxHost::setNoticesPendingCallback(std::function<void()> callback) {
-    state_->noticesPending = std::move(callback);
 }
 
 usb::DeviceHandle LinuxHost::open(const std::string& devicePath) {

@@ -16,7 +16,7 @@ namespace dialdeck::hostlinux {
 //   modem's tty ("/dev/ttyACM0") for a phone in modem mode.
 // open() takes a "usb:" path as a P2K device and any other path as a comm port.
 //
-// Notices: noticeFd() is the udev monitor's socket (the pending callback is never called);
+// Notices: noticeFd() is the udev monitor's socket (there is no pending callback);
 // dispatchNotices() reads every event that waits and delivers WM_DEVICECHANGE to the
 // registered windows. A device counts once udev has announced it, so each record arrives
 // once, when it can be opened (a modem at its tty's event), and leaves once.
@@ -44,7 +44,6 @@ class LinuxHost final : public usb::Host {
     // Blocks until notices may be waiting (the udev monitor is readable) or ms have passed:
     // for a program without an event loop, before its next dispatchNotices().
     void waitForNotices(std::uint32_t ms) const;
-    void setNoticesPendingCallback(std::function<void()> callback) override;
 
     usb::DeviceHandle open(const std::string& devicePath) override;
     bool close(usb::DeviceHandle handle) override;

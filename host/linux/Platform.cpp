@@ -5,13 +5,13 @@
 
 namespace dialdeck::platform {
 
-SystemHost MakeSystemHost() {
+SystemHost makeSystemHost() {
     auto host = std::make_unique<hostlinux::LinuxHost>();
     const hostlinux::LinuxHost* raw = host.get();
     return {std::move(host), [raw](std::uint32_t ms) { raw->waitForNotices(ms); }};
 }
 
-std::unique_ptr<keymap::TextFiles> MakeTextFiles() {
+std::unique_ptr<keymap::TextFiles> makeTextFiles() {
     // A file size limit must fail a save as a write error, not kill the program mid-save.
     hostlinux::ignoreFileSizeSignal();
     return std::make_unique<hostlinux::PosixTextFiles>();

@@ -25,7 +25,7 @@ const char* modeName(PhoneMode mode) {
 
 }  // namespace
 
-std::string FormatPhoneEvent(const PhoneEvent& event) {
+std::string formatPhoneEvent(const PhoneEvent& event) {
     std::string line;
     switch (event.kind) {
         case PhoneEvent::Kind::Mode:

@@ -32,6 +32,6 @@ using PhoneListener = std::function<void(const PhoneEvent&)>;
 
 // One line per event: "mode p2k", "mode modem", "mode gone", "request 41 02 00 ...",
 // "key 0x05", "at AT+Mode=8".
-std::string FormatPhoneEvent(const PhoneEvent& event);
+std::string formatPhoneEvent(const PhoneEvent& event);
 
 }  // namespace dialdeck::sim

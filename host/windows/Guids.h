@@ -7,7 +7,7 @@
 
 namespace dialdeck::hostwindows {
 
-inline GUID ToWin32(const usb::Guid& guid) {
+inline GUID toWin32(const usb::Guid& guid) {
     GUID converted{};
     converted.Data1 = guid.data1;
     converted.Data2 = guid.data2;
@@ -16,7 +16,7 @@ inline GUID ToWin32(const usb::Guid& guid) {
     return converted;
 }
 
-inline usb::Guid FromWin32(const GUID& guid) {
+inline usb::Guid fromWin32(const GUID& guid) {
     usb::Guid converted;
     converted.data1 = guid.Data1;
     converted.data2 = guid.Data2;

@@ -28,7 +28,7 @@ struct HiddenWindow::State : std::enable_shared_from_this<HiddenWindow::State> {
     const RealMessage* current = nullptr;
 };
 
-std::optional<usb::DeviceNotice> DecodeNotice(WPARAM event, LPARAM notice) {
+std::optional<usb::DeviceNotice> decodeNotice(WPARAM event, LPARAM notice) {
     // The events from arrival to the custom event carry a DEV_BROADCAST_HDR.
     if (notice == 0 || event < DBT_DEVICEARRIVAL || event > DBT_CUSTOMEVENT) return std::nullopt;
     const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(notice);
@@ -40,7 +40,7 @@ std::optional<usb::DeviceNotice> DecodeNotice(WPARAM event, LPARAM notice) {
     constexpr std::size_t nameOffset = offsetof(DEV_BROADCAST_DEVICEINTERFACE_A, dbcc_name);
     if (decoded.deviceType == DBT_DEVTYP_DEVICEINTERFACE && decoded.size >= nameOffset) {
         const auto* device = reinterpret_cast<const DEV_BROADCAST_DEVICEINTERFACE_A*>(notice);
-        decoded.classGuid = FromWin32(device->dbcc_classguid);
+        decoded.classGuid = fromWin32(device->dbcc_classguid);
         // The name runs to its zero or to the notice's stated end, whichever comes first.
         const char* name = device->dbcc_name;
         const char* end = name + (decoded.size - nameOffset);
@@ -51,7 +51,7 @@ std::optional<usb::DeviceNotice> DecodeNotice(WPARAM event, LPARAM notice) {
 
 namespace {
 
-LRESULT CALLBACK HiddenWindowProcedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK hiddenWindowProcedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_NCCREATE) {
         const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
         ::SetWindowLongPtrA(hwnd, GWLP_USERDATA,
@@ -68,7 +68,7 @@ LRESULT CALLBACK HiddenWindowProcedure(HWND hwnd, UINT msg, WPARAM wParam, LPARA
     const std::shared_ptr<HiddenWindow::State> keep = state->shared_from_this();
     const usb::WindowProc proc = state->proc;
     std::optional<usb::DeviceNotice> notice;
-    if (msg == WM_DEVICECHANGE) notice = DecodeNotice(wParam, lParam);
+    if (msg == WM_DEVICECHANGE) notice = decodeNotice(wParam, lParam);
     usb::WindowMessage message{msg, wParam, notice ? &*notice : nullptr, 0};
     const RealMessage real{msg, wParam, lParam, state->current};
     state->current = &real;
@@ -88,7 +88,7 @@ HiddenWindow::HiddenWindow(usb::WindowProc proc) : state_(std::make_shared<State
     state_->proc = std::move(proc);
     const HINSTANCE instance = ::GetModuleHandleA(nullptr);
     WNDCLASSA windowClass{};
-    windowClass.lpfnWndProc = HiddenWindowProcedure;
+    windowClass.lpfnWndProc = hiddenWindowProcedure;
     windowClass.hInstance = instance;
     windowClass.lpszClassName = kHiddenWindowClass;
     ::RegisterClassA(&windowClass);  // fails harmlessly once the class exists
@@ -115,7 +115,7 @@ bool HiddenWindow::registerFor(const usb::Guid& interfaceClass) {
     filter.dbcc_size = sizeof filter;
     filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
     filter.dbcc_reserved = 0;
-    filter.dbcc_classguid = ToWin32(interfaceClass);
+    filter.dbcc_classguid = toWin32(interfaceClass);
     const HDEVNOTIFY registration =
         ::RegisterDeviceNotificationA(state_->hwnd, &filter, DEVICE_NOTIFY_WINDOW_HANDLE);
     if (registration == nullptr) return false;

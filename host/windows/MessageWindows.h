@@ -18,7 +18,7 @@ inline constexpr char kHiddenWindowClass[] = "DialdeckDeviceNotices";
 // The notice a WM_DEVICECHANGE carries, in the core's terms: the broadcast header and, for a
 // device interface, its class and name (ANSI, as the system gives it to an ANSI window).
 // Nothing for events that carry no notice.
-std::optional<usb::DeviceNotice> DecodeNotice(WPARAM event, LPARAM notice);
+std::optional<usb::DeviceNotice> decodeNotice(WPARAM event, LPARAM notice);
 
 // A real hidden window: message-only, of the class above, its messages handed to a
 // WindowProc. Its notice registrations are undone and the window destroyed when it goes.

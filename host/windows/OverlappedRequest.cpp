@@ -2,7 +2,7 @@
 
 namespace dialdeck::hostwindows {
 
-OverlappedEnd RunOverlapped(OverlappedCalls& calls, std::uint32_t waitLimitMs) {
+OverlappedEnd runOverlapped(OverlappedCalls& calls, std::uint32_t waitLimitMs) {
     using usb::RequestOutcome;
     using Issued = OverlappedCalls::Issued;
     using Waited = OverlappedCalls::Waited;

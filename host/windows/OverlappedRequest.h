@@ -7,7 +7,7 @@
 namespace dialdeck::hostwindows {
 
 // The system calls of one overlapped request on an open device (a DeviceIoControl or a
-// WriteFile whose OVERLAPPED event signals the completion). RunOverlapped decides when to
+// WriteFile whose OVERLAPPED event signals the completion). runOverlapped decides when to
 // wait, cancel and collect; a test plays the device through this interface.
 class OverlappedCalls {
   public:
@@ -45,6 +45,6 @@ struct OverlappedEnd {
 // limit, or whose wait failed, is cancelled and its end awaited before this returns, so the
 // caller's buffers may go right after. One that completes while it is being cancelled
 // counts as completed.
-OverlappedEnd RunOverlapped(OverlappedCalls& calls, std::uint32_t waitLimitMs);
+OverlappedEnd runOverlapped(OverlappedCalls& calls, std::uint32_t waitLimitMs);
 
 }  // namespace dialdeck::hostwindows

@@ -52,7 +52,7 @@ std::optional<std::string> interfacePath(HDEVINFO list, SP_DEVICE_INTERFACE_DATA
 std::vector<usb::PresentInterface> SetupApiDevices::presentInterfaces(
     const usb::Guid& interfaceClass) {
     std::erase_if(walks_, [&](const Walk& walk) { return walk.interfaceClass == interfaceClass; });
-    const GUID guid = ToWin32(interfaceClass);
+    const GUID guid = toWin32(interfaceClass);
     InfoList list(
         ::SetupDiGetClassDevsA(&guid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE));
     if (list.get() == INVALID_HANDLE_VALUE) return {};

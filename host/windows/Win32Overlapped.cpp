@@ -9,7 +9,7 @@ Win32Overlapped::Win32Overlapped(HANDLE device)
     : device_(device), event_(::CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
 
 Win32Overlapped::~Win32Overlapped() {
-    // RunOverlapped never leaves a request open; this guards any other user.
+    // runOverlapped never leaves a request open; this guards any other user.
     if (open_) {
         cancel();
         finish(true);

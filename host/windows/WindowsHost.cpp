@@ -15,7 +15,6 @@ namespace dialdeck::hostwindows {
 struct WindowsHost::State {
     SetupApiDevices devices;
     TickClock clock;
-    std::function<void()> noticesPending;  // unused: the message queue tells instead
     std::map<usb::DeviceHandle, UniqueHandle> handles;
     usb::DeviceHandle nextHandle = 1;
 
@@ -81,10 +80,6 @@ void WindowsHost::waitForNotices(std::uint32_t ms) const {
     ::MsgWaitForMultipleObjectsEx(0, nullptr, limit, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
 }
 
-void WindowsHost::setNoticesPendingCallback(std::function<void()> callback) {
-    state_->noticesPending = std::move(callback);
-}
-
 usb::DeviceHandle WindowsHost::open(const std::string& devicePath) {
     if (devicePath.find('\0') != std::string::npos) return usb::kInvalidHandleValue;
     UniqueHandle handle(::CreateFileA(devicePath.c_str(), GENERIC_READ | GENERIC_WRITE,
@@ -109,7 +104,7 @@ usb::ControlResult WindowsHost::controlRequest(usb::DeviceHandle handle,
     const HANDLE device = state_->find(handle);
     if (device == nullptr) return {usb::RequestOutcome::WaitFailed, false, 0};
     DeviceControl request(device, kP2KControlCode, input, output);
-    const OverlappedEnd end = RunOverlapped(request, waitLimitMs);
+    const OverlappedEnd end = runOverlapped(request, waitLimitMs);
     const auto bytes = static_cast<std::uint32_t>(std::min<std::size_t>(end.bytes, output.size()));
     return {end.outcome, end.callAccepted, bytes};
 }
@@ -153,7 +148,7 @@ usb::WriteResult WindowsHost::writeFile(usb::DeviceHandle handle,
     limitMs = std::min<std::uint64_t>(limitMs, INFINITE - 1);
 
     OverlappedWrite write(port, bytes);
-    const OverlappedEnd end = RunOverlapped(write, static_cast<std::uint32_t>(limitMs));
+    const OverlappedEnd end = runOverlapped(write, static_cast<std::uint32_t>(limitMs));
     const auto written = static_cast<std::uint32_t>(std::min<std::size_t>(end.bytes, bytes.size()));
     // A port's own write time-out ends the write with success and fewer bytes: a write
     // counts as done only when all of it went out, as on Linux.

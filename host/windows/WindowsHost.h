@@ -44,7 +44,6 @@ class WindowsHost final : public usb::Host {
     void dispatchNotices() override;
     // Blocks until a message waits for this thread or ms have passed.
     void waitForNotices(std::uint32_t ms) const;
-    void setNoticesPendingCallback(std::function<void()> callback) override;
 
     usb::DeviceHandle open(const std::string& devicePath) override;
     bool close(usb::DeviceHandle handle) override;

@@ -47,16 +47,16 @@ TEST(KeyNamesTest, NamesAndTheirKeyIndices) {
         {"**", std::nullopt},
     };
     for (const Case& c : cases) {
-        const std::optional<phonekeys::KeyIndex> found = FindPhoneKey(c.name);
+        const std::optional<phonekeys::KeyIndex> found = findPhoneKey(c.name);
         EXPECT_EQ(found ? std::optional(phonekeys::toInt(*found)) : std::nullopt, c.index)
             << '"' << c.name << '"';
     }
     // Every listed name finds its own key.
-    for (const PhoneKeyName& key : PhoneKeyNames()) {
-        EXPECT_EQ(FindPhoneKey(key.name), key.keyIndex) << key.name;
+    for (const PhoneKeyName& key : phoneKeyNames()) {
+        EXPECT_EQ(findPhoneKey(key.name), key.keyIndex) << key.name;
     }
-    EXPECT_EQ(PhoneKeyNames().size(), 26u);
-    EXPECT_EQ(PhoneKeyNameSummary(),
+    EXPECT_EQ(phoneKeyNames().size(), 26u);
+    EXPECT_EQ(phoneKeyNameSummary(),
               "0-9 star hash * # soft-left soft-right menu green red up down left right center");
 }
 
@@ -88,7 +88,7 @@ TEST(ArgumentsTest, CommandsTheirOperandsAndVirtualOnEitherSide) {
          {"--virtual"}},
     };
     for (const Case& c : cases) {
-        const auto parsed = ParseArguments(c.args);
+        const auto parsed = parseArguments(c.args);
         const auto* invocation = std::get_if<Invocation>(&parsed);
         ASSERT_NE(invocation, nullptr) << ::testing::PrintToString(c.args);
         EXPECT_EQ(invocation->command, c.command);
@@ -104,22 +104,22 @@ TEST(ArgumentsTest, HelpAndVersionAnswerWithText) {
         std::string startsWith;
     };
     const Case cases[] = {
-        {{"--help"}, HelpText()},
-        {{"-h"}, HelpText()},
-        {{"help"}, HelpText()},
-        {{"bogus", "--help"}, HelpText()},
+        {{"--help"}, helpText()},
+        {{"-h"}, helpText()},
+        {{"help"}, helpText()},
+        {{"bogus", "--help"}, helpText()},
         {{"press", "--help"}, "press phone keys"},
         {{"switch", "-h"}, "switch each phone in modem mode"},
-        {{"--version"}, VersionText() + "\n"},
+        {{"--version"}, versionText() + "\n"},
     };
     for (const Case& c : cases) {
-        const auto parsed = ParseArguments(c.args);
+        const auto parsed = parseArguments(c.args);
         const auto* info = std::get_if<InfoText>(&parsed);
         ASSERT_NE(info, nullptr) << ::testing::PrintToString(c.args);
         EXPECT_TRUE(info->text.starts_with(c.startsWith)) << info->text;
     }
-    EXPECT_TRUE(VersionText().starts_with("dialdeckctl "));
-    EXPECT_NE(HelpText().find("Usage: dialdeckctl"), std::string::npos);
+    EXPECT_TRUE(versionText().starts_with("dialdeckctl "));
+    EXPECT_NE(helpText().find("Usage: dialdeckctl"), std::string::npos);
 }
 
 TEST(ArgumentsTest, UsageErrors) {
@@ -145,7 +145,7 @@ TEST(ArgumentsTest, UsageErrors) {
         {{"switch", "--timeout=nan"}, "--timeout: wants seconds from 0 to 86400, not 'nan'"},
     };
     for (const Case& c : cases) {
-        const auto parsed = ParseArguments(c.args);
+        const auto parsed = parseArguments(c.args);
         const auto* error = std::get_if<UsageError>(&parsed);
         ASSERT_NE(error, nullptr) << ::testing::PrintToString(c.args);
         EXPECT_EQ(error->message, c.message);
@@ -155,7 +155,7 @@ TEST(ArgumentsTest, UsageErrors) {
 class MainTest : public ::testing::Test {
   protected:
     int run(const std::vector<std::string>& args) {
-        return Main(args, {out, err}, [this](const Invocation& invocation, Console) {
+        return runProgram(args, {out, err}, [this](const Invocation& invocation, Console) {
             ran.push_back(invocation.command);
             if (throws) throw std::runtime_error("udev is not there");
             return 7;
@@ -175,12 +175,12 @@ TEST_F(MainTest, UsageErrorsHelpAndVersionNeverReachTheSystem) {
 
     err.str("");
     EXPECT_EQ(run({"--help"}), kExitOk);
-    EXPECT_EQ(out.str(), HelpText());
+    EXPECT_EQ(out.str(), helpText());
     EXPECT_EQ(err.str(), "");
 
     out.str("");
     EXPECT_EQ(run({"--version"}), kExitOk);
-    EXPECT_EQ(out.str(), VersionText() + "\n");
+    EXPECT_EQ(out.str(), versionText() + "\n");
     EXPECT_TRUE(ran.empty());
 }
 
@@ -221,7 +221,7 @@ TEST(MainOutputTest, AnOutputThatCannotBeWrittenFailsTheRun) {
         Full full;
         std::ostream out(&full);
         std::ostringstream err;
-        const int status = Main(c.args, {out, err}, [&](const Invocation&, Console console) {
+        const int status = runProgram(c.args, {out, err}, [&](const Invocation&, Console console) {
             console.out << "p2k\t1\tusb:001:005:8\tMotorola Test Command Interface\n";
             return c.runStatus;
         });

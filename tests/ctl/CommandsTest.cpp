@@ -37,7 +37,7 @@ class CommandsTest : public ::testing::Test {
     }
 
     int switchOver(std::uint32_t timeoutMs = kDefaultSwitchTimeoutMs) {
-        return SwitchToP2K(bus, busWait(), timeoutMs, console());
+        return switchToP2K(bus, busWait(), timeoutMs, console());
     }
 
     std::vector<std::string> lines(const std::ostringstream& stream) const {
@@ -61,7 +61,7 @@ class CommandsTest : public ::testing::Test {
 
 TEST_F(CommandsTest, ListWithNoPhoneSaysSoAndFails) {
     bus.plugMouse();
-    EXPECT_EQ(ListPhones(bus, console()), kExitFailure);
+    EXPECT_EQ(listPhones(bus, console()), kExitFailure);
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(err.str(), "dialdeckctl: no phone found\n");
 }
@@ -71,7 +71,7 @@ TEST_F(CommandsTest, ListShowsEachPhoneInP2KModeAndEachModem) {
     const sim::VirtualPhone& modem = bus.plugPhone(PhoneMode::Modem);
     bus.plugMouse();
 
-    EXPECT_EQ(ListPhones(bus, console()), kExitOk);
+    EXPECT_EQ(listPhones(bus, console()), kExitOk);
     EXPECT_EQ(lines(out), (std::vector<std::string>{
                               p2kLine(p2k),
                               "modem\t" + std::to_string(modem.usbDevInst()) + '\t' +
@@ -83,7 +83,7 @@ TEST_F(CommandsTest, ListShowsEachPhoneInP2KModeAndEachModem) {
 
 TEST_F(CommandsTest, ListOfAModemAloneTellsHowToSwitchIt) {
     bus.plugPhone(PhoneMode::Modem);
-    EXPECT_EQ(ListPhones(bus, console()), kExitOk);
+    EXPECT_EQ(listPhones(bus, console()), kExitOk);
     EXPECT_PRED2(Contains, err.str(), "no phone in P2K mode; 'dialdeckctl switch'");
 }
 
@@ -160,7 +160,7 @@ TEST_F(CommandsTest, SwitchOfTwoModemsWaitsForBoth) {
     sim::VirtualBus bus2{clock};
     bus2.plugPhone(PhoneMode::Modem);
     bus2.plugPhone(PhoneMode::Modem).inject(Fault::StaysModem, sim::kForever);
-    EXPECT_EQ(SwitchToP2K(
+    EXPECT_EQ(switchToP2K(
                   bus2, [this](std::uint32_t ms) { clock.advance(ms); }, 2000, console()),
               kExitFailure);
     EXPECT_EQ(lines(out).size(), 1u);
@@ -187,7 +187,7 @@ TEST_F(CommandsTest, SwitchSkipsAModemThatDoesNotOpenOrTakeTheLine) {
         const auto wait = [&clock2](std::uint32_t ms) { clock2.advance(ms); };
 
         // The other modem is still served and its phone is what the run waits for.
-        EXPECT_EQ(SwitchToP2K(bus2, wait, 5000, {out2, err2}), kExitOk);
+        EXPECT_EQ(switchToP2K(bus2, wait, 5000, {out2, err2}), kExitOk);
         EXPECT_EQ(good.mode(), PhoneMode::P2K);
         EXPECT_PRED2(Contains, err2.str(), c.message);
 
@@ -195,7 +195,7 @@ TEST_F(CommandsTest, SwitchSkipsAModemThatDoesNotOpenOrTakeTheLine) {
         sim::VirtualBus bus3{clock2};
         bus3.plugPhone(PhoneMode::Modem).inject(c.fault);
         std::ostringstream out3, err3;
-        EXPECT_EQ(SwitchToP2K(bus3, wait, 5000, {out3, err3}), kExitFailure);
+        EXPECT_EQ(switchToP2K(bus3, wait, 5000, {out3, err3}), kExitFailure);
         EXPECT_PRED2(Contains, err3.str(), "no modem could be switched");
     }
 }
@@ -205,7 +205,7 @@ TEST_F(CommandsTest, PressSendsEachNamedKeyInOrder) {
     const std::vector<std::string> names{"1",         "0",          "STAR",  "*",     "#",   "hash",
                                          "Soft-Left", "soft-right", "menu",  "green", "red", "up",
                                          "down",      "left",       "right", "center"};
-    EXPECT_EQ(PressKeys(bus, names, console()), kExitOk);
+    EXPECT_EQ(pressKeys(bus, names, console()), kExitOk);
     EXPECT_EQ(phone.keys(),
               (std::vector<std::uint8_t>{0x01, 0x00, 0x0A, 0x0A, 0x0B, 0x0B, 0x0E, 0x0F, 0x14, 0x12,
                                          0x11, 0x2C, 0x2D, 0x2E, 0x2F, 0x3D}));
@@ -216,14 +216,14 @@ TEST_F(CommandsTest, PressSendsEachNamedKeyInOrder) {
 
 TEST_F(CommandsTest, PressRefusesAnUnknownNameBeforeTouchingThePhone) {
     const sim::VirtualPhone& phone = bus.plugPhone(PhoneMode::P2K);
-    EXPECT_EQ(PressKeys(bus, {"1", "f1", "2"}, console()), kExitUsage);
+    EXPECT_EQ(pressKeys(bus, {"1", "f1", "2"}, console()), kExitUsage);
     EXPECT_EQ(bus.opens(), 0);
     EXPECT_TRUE(phone.requests().empty());
     EXPECT_PRED2(Contains, err.str(), "unknown key 'f1'; the keys are 0-9 star hash");
 
     // A name is echoed escaped: it never reaches the terminal as control bytes.
     err.str("");
-    EXPECT_EQ(PressKeys(bus, {"\x1b]0;owned\x07\xff\n"}, console()), kExitUsage);
+    EXPECT_EQ(pressKeys(bus, {"\x1b]0;owned\x07\xff\n"}, console()), kExitUsage);
     EXPECT_PRED2(Contains, err.str(), "unknown key '\\x1b]0;owned\\x07\\xff\\n'; the keys");
 }
 
@@ -238,16 +238,16 @@ TEST(EscapedTest, PrintableAsciiStaysAndEverythingElseIsSpelledOut) {
         {"\x7f\x80\xc3\xa9", "\\x7f\\x80\\xc3\\xa9"},
         {"back\\slash 'quote'", "back\\\\slash 'quote'"},
     };
-    for (const auto& [text, escaped] : cases) {
-        EXPECT_EQ(Escaped(text), escaped) << ::testing::PrintToString(text);
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(escaped(text), expected) << ::testing::PrintToString(text);
     }
-    EXPECT_EQ(Quoted("\t1"), "'\\t1'");
+    EXPECT_EQ(singleQuoted("\t1"), "'\\t1'");
 }
 
 TEST_F(CommandsTest, PressStopsAtTheFirstKeyThePhoneDoesNotTake) {
     sim::VirtualPhone& phone = bus.plugPhone(PhoneMode::P2K);
     phone.inject(Fault::TwoDataBytes);  // spent by the first key
-    EXPECT_EQ(PressKeys(bus, {"menu", "2"}, console()), kExitFailure);
+    EXPECT_EQ(pressKeys(bus, {"menu", "2"}, console()), kExitFailure);
     EXPECT_EQ(err.str(), "dialdeckctl: the phone did not take key 'menu'\n");
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(phone.requests().front()[16], 0x14);
@@ -258,20 +258,20 @@ TEST_F(CommandsTest, PressStopsAtTheFirstKeyThePhoneDoesNotTake) {
 
 TEST_F(CommandsTest, PressWithoutAPhoneOrWithOneThatDoesNotOpen) {
     bus.plugPhone(PhoneMode::Modem);
-    EXPECT_EQ(PressKeys(bus, {"1"}, console()), kExitFailure);
+    EXPECT_EQ(pressKeys(bus, {"1"}, console()), kExitFailure);
     EXPECT_EQ(err.str(), "dialdeckctl: no phone in P2K mode found\n");
 
     err.str("");
     bus.plugPhone(PhoneMode::P2K).inject(Fault::OpenFails);
-    EXPECT_EQ(PressKeys(bus, {"1"}, console()), kExitFailure);
+    EXPECT_EQ(pressKeys(bus, {"1"}, console()), kExitFailure);
     EXPECT_EQ(err.str(), "dialdeckctl: could not open the phone\n");
 }
 
-// RunVirtual with a manual clock: the program's own virtual phone and its way of waiting.
+// runVirtual with a manual clock: the program's own virtual phone and its way of waiting.
 TEST_F(CommandsTest, VirtualRunsEndToEnd) {
     Invocation invocation;
     invocation.command = Command::Switch;
-    EXPECT_EQ(RunVirtual(invocation, clock, console()), kExitOk);
+    EXPECT_EQ(runVirtual(invocation, clock, console()), kExitOk);
     EXPECT_EQ(clock.tickCount(), 1000u + 300u);  // the phone's switch delay
     EXPECT_PRED2(Contains, err.str(), "virtual phone: at AT+Mode=8\n");
     EXPECT_PRED2(Contains, err.str(), "virtual phone: mode p2k\n");
@@ -279,14 +279,14 @@ TEST_F(CommandsTest, VirtualRunsEndToEnd) {
     err.str("");
     invocation.command = Command::Press;
     invocation.keys = {"1", "2", "3"};
-    EXPECT_EQ(RunVirtual(invocation, clock, console()), kExitOk);
+    EXPECT_EQ(runVirtual(invocation, clock, console()), kExitOk);
     EXPECT_PRED2(Contains, err.str(),
                  "virtual phone: key 0x01\nvirtual phone: key 0x02\n"
                  "virtual phone: key 0x03\n");
 
     out.str("");
     invocation.command = Command::List;
-    EXPECT_EQ(RunVirtual(invocation, clock, console()), kExitOk);
+    EXPECT_EQ(runVirtual(invocation, clock, console()), kExitOk);
     EXPECT_PRED2(Contains, out.str(), "modem\t");
 }
 

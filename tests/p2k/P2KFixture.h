@@ -27,7 +27,7 @@ inline std::string Hex(const Bytes& bytes) {
     sim::PhoneEvent event;
     event.kind = sim::PhoneEvent::Kind::Request;
     event.bytes = bytes;
-    return sim::FormatPhoneEvent(event).substr(8);
+    return sim::formatPhoneEvent(event).substr(8);
 }
 
 // A bus with one phone in P2K mode, the P2K component over it, and a recording debug

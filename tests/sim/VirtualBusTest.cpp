@@ -166,7 +166,7 @@ TEST_F(VirtualBusTest, HandlesAreCountedAndOpenAndCloseFaultsHold) {
 TEST_F(VirtualBusTest, ListenerLinesAreExact) {
     std::vector<std::string> lines;
     VirtualPhone& phone = bus.plugPhone(PhoneMode::Gone);
-    phone.setListener([&](const PhoneEvent& e) { lines.push_back(FormatPhoneEvent(e)); });
+    phone.setListener([&](const PhoneEvent& e) { lines.push_back(formatPhoneEvent(e)); });
 
     phone.plug(PhoneMode::Modem);
     const usb::DeviceHandle port = bus.open(phone.modemPath());

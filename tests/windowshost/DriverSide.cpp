@@ -52,7 +52,7 @@ std::optional<std::string> link(HDEVINFO set, SP_DEVICE_INTERFACE_DATA& interfac
 }
 
 void removeFrom(const usb::Guid& interfaceClass) {
-    const GUID guid = ToWin32(interfaceClass);
+    const GUID guid = toWin32(interfaceClass);
     const HDEVINFO all = ::SetupDiGetClassDevsA(&guid, nullptr, nullptr, 0);
     if (all == INVALID_HANDLE_VALUE) return;
     SP_DEVINFO_DATA device{};
@@ -72,7 +72,7 @@ void removeFrom(const usb::Guid& interfaceClass) {
 std::optional<std::string> RegisterInterface(const usb::Guid& interfaceClass,
                                              const std::string& description,
                                              const std::string& hardwareIds) {
-    const GUID guid = ToWin32(interfaceClass);
+    const GUID guid = toWin32(interfaceClass);
     const HDEVINFO set = ::SetupDiCreateDeviceInfoList(&guid, nullptr);
     if (set == INVALID_HANDLE_VALUE) return std::nullopt;
     SP_DEVINFO_DATA device{};
@@ -107,7 +107,7 @@ Broadcast::Broadcast(const usb::Guid& interfaceClass, const std::string& name, D
     auto* notice = reinterpret_cast<DEV_BROADCAST_DEVICEINTERFACE_A*>(storage_.data());
     notice->dbcc_size = static_cast<DWORD>(size);
     notice->dbcc_devicetype = deviceType;
-    notice->dbcc_classguid = ToWin32(interfaceClass);
+    notice->dbcc_classguid = toWin32(interfaceClass);
     std::memcpy(notice->dbcc_name, name.c_str(), name.size() + 1);
 }
 

@@ -97,7 +97,7 @@ TEST_P(OverlappedScriptTest, EndsAsTheDeviceDidAndNeverLeavesTheRequestOpen) {
     const ScriptCase& c = GetParam();
     std::vector<std::uint8_t> buffer(16, 0);
     ScriptedDevice device(c.script, buffer);
-    const OverlappedEnd end = RunOverlapped(device, 5000);
+    const OverlappedEnd end = runOverlapped(device, 5000);
     EXPECT_EQ(end.outcome, c.expected.outcome);
     EXPECT_EQ(end.callAccepted, c.expected.callAccepted);
     EXPECT_EQ(end.succeeded, c.expected.succeeded);
@@ -185,7 +185,7 @@ TEST(Win32OverlappedTest, ARealRequestEndsWhenTheDeviceCompletesItOrIsCancelledA
         DeviceControl listen(pipe.server(), kPipeListen, {}, {});
         const auto started = steady_clock::now();
         const auto client = pipe.connectAfter(milliseconds(100));
-        const OverlappedEnd end = RunOverlapped(listen, 5000);
+        const OverlappedEnd end = runOverlapped(listen, 5000);
         EXPECT_EQ(end.outcome, RequestOutcome::Completed);
         EXPECT_TRUE(end.succeeded);
         EXPECT_LT(steady_clock::now() - started, milliseconds(4000));
@@ -195,7 +195,7 @@ TEST(Win32OverlappedTest, ARealRequestEndsWhenTheDeviceCompletesItOrIsCancelledA
     {
         DeviceControl listen(pipe.server(), kPipeListen, {}, {});
         const auto started = steady_clock::now();
-        const OverlappedEnd end = RunOverlapped(listen, 200);
+        const OverlappedEnd end = runOverlapped(listen, 200);
         const auto took = steady_clock::now() - started;
         EXPECT_EQ(end.outcome, RequestOutcome::TimedOut);
         EXPECT_FALSE(end.callAccepted);
@@ -206,7 +206,7 @@ TEST(Win32OverlappedTest, ARealRequestEndsWhenTheDeviceCompletesItOrIsCancelledA
     // The cancelled listen is over: the pipe takes a new one, which a client completes.
     DeviceControl listen(pipe.server(), kPipeListen, {}, {});
     const auto client = pipe.connectAfter(milliseconds(50));
-    EXPECT_EQ(RunOverlapped(listen, 5000).outcome, RequestOutcome::Completed);
+    EXPECT_EQ(runOverlapped(listen, 5000).outcome, RequestOutcome::Completed);
 }
 
 TEST(Win32OverlappedTest, AHandleThatIsNoPhoneRefusesTheRequestAtOnceAndKeepsTheOutputUntouched) {

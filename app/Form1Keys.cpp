@@ -1,0 +1,72 @@
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QToolButton>
+
+#include "app/AssignmentComboBox.h"
+#include "app/Form1.h"
+#include "app/KeyTranslation.h"
+#include "keymap/KeyDispatch.h"
+
+// Keys from the keyboard and clicks on the keypad, on their way to the phone.
+
+namespace dialdeck::app {
+
+void TForm1::routeKeys() {
+    routeKeysOf(Edit1);
+    routeKeysOf(Memo1);
+    // The Menu row's boxes route nothing. A box's open list has the focus while it is shown; its
+    // keys are the box's keys.
+    for (int box = 1; box <= phonekeys::kBoxesBeforeMenuRow; ++box) {
+        routeKeysOf(comboBox(box));
+        static_cast<AssignmentComboBox*>(comboBox(box))->onPopup = [this](QAbstractItemView& list) {
+            if (!routedControls_.contains(&list)) routeKeysOf(&list);
+        };
+    }
+}
+
+void TForm1::routeKeysOf(QWidget* control) {
+    routedControls_.insert(control);
+    control->installEventFilter(this);
+}
+
+void TForm1::SpeedButtonClick(int number) {
+    clickAction(kKeypadButtons.at(number - 1).keyIndex);
+}
+
+void TForm1::clickAction(phonekeys::KeyIndex keyIndex) {
+    // Whether the phone took the key is not shown; the link reports it to nobody.
+    if (p2k::TMotoP2KModemItem* item = MotoP2KMode1->DeviseList().GetItem(0)) {
+        item->PressKey(keyIndex);
+    }
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && routedControls_.contains(watched)) {
+        dispatchKey(*static_cast<QKeyEvent*>(event));
+    }
+    return QMainWindow::eventFilter(watched, event);  // the control still handles its key
+}
+
+bool TForm1::event(QEvent* event) {
+    // The window's own key-downs: only those that reach it while none of its controls holds the
+    // focus. A key that a control ignored travels on to the window too; that one was dispatched
+    // already by its control's route, or must not be (the Menu row's boxes).
+    if (event->type() == QEvent::KeyPress && focusWidget() == nullptr) {
+        dispatchKey(*static_cast<QKeyEvent*>(event));
+    }
+    return QMainWindow::event(event);
+}
+
+void TForm1::dispatchKey(const QKeyEvent& event) {
+    std::uint16_t key = virtualKeyOf(event);
+    FormKeyDown(key);
+}
+
+void TForm1::FormKeyDown(std::uint16_t& Key) {
+    keymap::FormKeyDown(Key, boxes_, [this](int number) { speedButton(number)->click(); });
+}
+
+}  // namespace dialdeck::app

@@ -1,0 +1,154 @@
+#include <QAction>
+#include <QComboBox>
+#include <QCompleter>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QStringListModel>
+#include <QToolButton>
+
+#include "app/AssignmentComboBox.h"
+#include "app/Drawing.h"
+#include "app/Form1.h"
+#include "app/Pictures.h"
+
+// The parts of the main window and where they stand.
+
+namespace dialdeck::app {
+
+namespace {
+
+constexpr int kClientWidth = 395;
+constexpr int kClientHeight = 585;
+constexpr int kBoxWidth = 70;
+constexpr int kBoxHeight = 21;
+
+QString qLatin1(std::string_view text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+QWidget* TForm1::createClientArea() {
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("ClientArea"));
+    client->setFixedSize(kClientWidth, kClientHeight);
+    setCentralWidget(client);
+    return client;
+}
+
+void TForm1::createStatusLines(QWidget* client) {
+    Label24 = makeLabel(client, "Label24", QStringLiteral("Telephone"), 256, 548);
+    Label25 = makeLabel(client, "Label25", QStringLiteral("Cable"), 256, 564);
+
+    Memo1 = new QPlainTextEdit(client);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setGeometry(8, 600, 185, 89);  // below the client area: never seen
+    Memo1->setEnabled(false);
+}
+
+void TForm1::createKeypad(QWidget* client) {
+    GroupBox6 = new QGroupBox(QStringLiteral("Telephone keyboard"), client);
+    GroupBox6->setObjectName(QStringLiteral("GroupBox6"));
+    GroupBox6->setGeometry(256, 8, 127, 295);
+    for (const KeypadButton& key : kKeypadButtons) {
+        auto* button = new QToolButton(GroupBox6);
+        button->setObjectName(QStringLiteral("SpeedButton%1").arg(key.number));
+        button->setGeometry(key.left, key.top, kKeypadButtonSize, kKeypadButtonSize);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setCheckable(false);
+        button->setAutoRaise(false);
+        if (key.picture == KeypadPicture::None) {
+            button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+            button->setText(qLatin1(key.caption));
+        } else {
+            button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+            button->setIconSize(QSize(kKeypadPictureSize, kKeypadPictureSize));
+            button->setIcon(QIcon(keypadPicture(key.picture)));
+        }
+        connect(button, &QToolButton::clicked, this,
+                [this, number = key.number] { SpeedButtonClick(number); });
+        SpeedButtons.at(key.number - 1) = button;
+    }
+}
+
+void TForm1::createAssignmentTable(QWidget* client) {
+    GroupBox1 = new QGroupBox(QStringLiteral("Adjustments"), client);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    GroupBox1->setGeometry(8, 8, 241, 569);
+    makeLabel(GroupBox1, "Label11", QStringLiteral("Key:"), 80, 16);
+    makeLabel(GroupBox1, "Label12", QStringLiteral("Alternative:"), 160, 16);
+
+    QCompleter standIn;
+    auto* keyNames = new QStringListModel(this);  // one list for every box
+    auto makeBox = [this, &standIn, keyNames](int number, int left, int top) {
+        auto* box = new AssignmentComboBox(standIn, GroupBox1);
+        box->setModel(keyNames);
+        box->setObjectName(QStringLiteral("ComboBox%1").arg(number));
+        box->setInsertPolicy(QComboBox::NoInsert);  // typing sets the text, not the list
+        box->setGeometry(left, top, kBoxWidth, kBoxHeight);
+        ComboBoxes.at(number - 1) = box;
+    };
+    int top = 32;
+    for (const phonekeys::PhoneKey& row : phonekeys::kPhoneKeys) {
+        makeLabel(GroupBox1, QStringLiteral("Label%1").arg(row.rowLabel).toLatin1().constData(),
+                  qLatin1(row.rowCaption), 8, top);
+        makeBox(row.keyBox, 80, top);
+        makeBox(row.alternativeBox, 160, top);
+        top += 24;
+    }
+}
+
+void TForm1::createEditBox(QWidget* client) {
+    Edit1 = new QLineEdit(QStringLiteral("If telephone do not react then put cursor here"), client);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setGeometry(256, 312, 129, 21);
+    Edit1->setCursorPosition(0);
+
+    // Edit1 first, then the assignment boxes row by row, Key box before Alternative box.
+    QWidget* previous = Edit1;
+    for (const phonekeys::PhoneKey& row : phonekeys::kPhoneKeys) {
+        for (int number : {row.keyBox, row.alternativeBox}) {
+            QWidget::setTabOrder(previous, comboBox(number));
+            previous = comboBox(number);
+        }
+    }
+}
+
+void TForm1::createMenu() {
+    QMenuBar* bar = menuBar();
+    bar->setNativeMenuBar(false);  // part of the window, above the client area
+    auto addMenu = [bar](const char* name, const QString& caption) {
+        QMenu* menu = bar->addMenu(caption);
+        menu->setObjectName(QLatin1String(name));
+        menu->menuAction()->setObjectName(QLatin1String(name));
+        return menu;
+    };
+    auto addItem = [](QMenu* menu, const char* name, const QString& caption) {
+        QAction* action = menu->addAction(caption);
+        action->setObjectName(QLatin1String(name));
+        return action;
+    };
+
+    QMenu* file = addMenu("N1", QStringLiteral("&File"));
+    N1 = file->menuAction();
+    N2 = addItem(file, "N2", QStringLiteral("&Exit"));
+    connect(N2, &QAction::triggered, this, &TForm1::N2Click);
+
+    QMenu* adjustments = addMenu("N3", QStringLiteral("&Abjustments"));
+    N3 = adjustments->menuAction();
+    N4 = addItem(adjustments, "N4", QStringLiteral("&By default"));
+    connect(N4, &QAction::triggered, this, &TForm1::N4Click);
+
+    QMenu* help = addMenu("N5", QStringLiteral("&?"));
+    N5 = help->menuAction();
+    N6 = addItem(help, "N6", QStringLiteral("&About programm"));
+    N6->setEnabled(false);
+    N7 = addItem(help, "N7", QStringLiteral("A&utor"));
+    connect(N7, &QAction::triggered, this, &TForm1::N7Click);
+}
+
+}  // namespace dialdeck::app
