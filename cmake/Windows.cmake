@@ -50,6 +50,29 @@ if(CMAKE_CROSSCOMPILING)
     list(PREPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR}/windows)
 endif()
 
+# CLI11 (header-only): the installed one (MSYS2), or the build host's headers. Those sit in
+# /usr/include beside the host's C library, which a cross compiler must never search, so the
+# build tree gets a folder holding only CLI/ and a package configuration naming it.
+if(CMAKE_CROSSCOMPILING)
+    find_package(CLI11 CONFIG QUIET)
+    if(NOT CLI11_FOUND)
+        find_path(DIALDECK_CLI11_INCLUDE CLI/CLI.hpp PATHS /usr/include /usr/local/include
+                  NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+        if(DIALDECK_CLI11_INCLUDE)
+            set(cli11 ${PROJECT_BINARY_DIR}/cli11)
+            file(MAKE_DIRECTORY ${cli11}/include)
+            file(CREATE_LINK ${DIALDECK_CLI11_INCLUDE}/CLI ${cli11}/include/CLI SYMBOLIC)
+            file(WRITE ${cli11}/CLI11Config.cmake
+                 "if(NOT TARGET CLI11::CLI11)\n"
+                 "    add_library(CLI11::CLI11 INTERFACE IMPORTED)\n"
+                 "    set_target_properties(CLI11::CLI11 PROPERTIES\n"
+                 "        INTERFACE_INCLUDE_DIRECTORIES ${cli11}/include)\n"
+                 "endif()\n")
+            set(CLI11_DIR ${cli11} CACHE PATH "CLI11's package configuration" FORCE)
+        endif()
+    endif()
+endif()
+
 # GoogleTest: the installed one (MSYS2), or built from Debian's source with this tool chain.
 if(DIALDECK_BUILD_TESTS AND NOT TARGET GTest::gtest)
     find_package(GTest QUIET)
