@@ -15,6 +15,10 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/windows/README.txt ${PROJECT_BINARY_DIR
                @ONLY NEWLINE_STYLE CRLF)
 install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION .)
 install(FILES ${DIALDECK_RUNTIME_DLLS} DESTINATION .)
+# The Start menu's launcher (host/windows/): starts dialdeck in the user's own folder.
+if(TARGET dialdeck-start)
+    install(TARGETS dialdeck-start RUNTIME DESTINATION .)
+endif()
 
 # Qt's DLLs and plugins, named one by one from Qt's own targets (no deployment tool): the
 # platform plugin is what every Qt window needs; the style is the native look where it was built.
@@ -28,11 +32,22 @@ if(TARGET Qt6::Widgets)
     if(TARGET Qt6::QWindowsVistaStylePlugin)
         install(FILES $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin> DESTINATION styles)
     endif()
-endif()
-
-# The Start menu's launcher (host/windows/): starts dialdeck in the user's own folder.
-if(TARGET dialdeck-start)
-    install(TARGETS dialdeck-start RUNTIME DESTINATION .)
+    # A Qt of a distribution (MSYS2) loads DLLs of that distribution too (ICU, HarfBuzz, ...),
+    # where the Qt cross-built for Dialdeck has them built in: follow the imports of what was
+    # installed, and bring every DLL found outside Windows' own folders.
+    if(NOT CMAKE_CROSSCOMPILING)
+        get_filename_component(compiler_bin ${CMAKE_CXX_COMPILER} DIRECTORY)
+        install(CODE "
+            set(folder \"\${CMAKE_INSTALL_PREFIX}\")
+            file(GLOB binaries \"\${folder}/*.exe\" \"\${folder}/*.dll\" \"\${folder}/platforms/*.dll\"
+                 \"\${folder}/styles/*.dll\")
+            file(GET_RUNTIME_DEPENDENCIES EXECUTABLES \${binaries}
+                 RESOLVED_DEPENDENCIES_VAR found UNRESOLVED_DEPENDENCIES_VAR unresolved
+                 DIRECTORIES \"${compiler_bin}\" \"$<TARGET_FILE_DIR:Qt6::Core>\"
+                 PRE_EXCLUDE_REGEXES \"^api-ms-\" \"^ext-ms-\"
+                 POST_EXCLUDE_REGEXES \"[Ss][Yy][Ss][Tt][Ee][Mm]32\" \"[Ww][Ii][Nn][Dd][Oo][Ww][Ss]/\")
+            file(INSTALL \${found} DESTINATION \"\${CMAKE_INSTALL_PREFIX}\")")
+    endif()
 endif()
 
 set(CPACK_PACKAGE_NAME Dialdeck)
@@ -44,19 +59,17 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR ZIP)
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 
-# --- The installer (NSIS): per user, no administrator rights, a Start menu entry
+# --- The installer (NSIS): into Program Files, with a Start menu entry that runs the launcher,
+# which gives each user a folder of their own.
 find_program(DIALDECK_MAKENSIS makensis)
 if(DIALDECK_MAKENSIS AND TARGET dialdeck-start)
     list(APPEND CPACK_GENERATOR NSIS)
-    set(CPACK_NSIS_EXECUTABLE ${DIALDECK_MAKENSIS})
     set(CPACK_NSIS_PACKAGE_NAME Dialdeck)
     set(CPACK_NSIS_DISPLAY_NAME Dialdeck)
-    set(CPACK_NSIS_INSTALL_ROOT "$LOCALAPPDATA\\\\Programs")
-    set(CPACK_NSIS_DEFINES "RequestExecutionLevel user")
+    set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
     set(CPACK_NSIS_MODIFY_PATH OFF)
     set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
     set(CPACK_NSIS_MUI_FINISHPAGE_RUN dialdeck-start.exe)
-    # The entry starts the launcher; the demo gets one too.
-    set(CPACK_PACKAGE_EXECUTABLES dialdeck-start Dialdeck dialdeck-demo "Dialdeck demo")
+    set(CPACK_PACKAGE_EXECUTABLES dialdeck-start Dialdeck)
 endif()
 include(CPack)
