@@ -15,6 +15,22 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/windows/README.txt ${PROJECT_BINARY_DIR
                @ONLY NEWLINE_STYLE CRLF)
 install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION .)
 install(FILES ${DIALDECK_RUNTIME_DLLS} DESTINATION .)
+# Debian's libstdc++-6.dll carries 20 MB of symbols and debugging sections: an install that
+# strips (cpack; cmake --install --strip) strips the runtime DLLs too, as it does the programs.
+if(CMAKE_STRIP)
+    set(runtime_names)
+    foreach(dll ${DIALDECK_RUNTIME_DLLS})
+        get_filename_component(name ${dll} NAME)
+        list(APPEND runtime_names ${name})
+    endforeach()
+    install(CODE "
+        if(CMAKE_INSTALL_DO_STRIP)
+            foreach(name ${runtime_names})
+                execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded
+                                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${name}\")
+            endforeach()
+        endif()")
+endif()
 # The Start menu's launcher (host/windows/): starts dialdeck in the user's own folder.
 if(TARGET dialdeck-start)
     install(TARGETS dialdeck-start RUNTIME DESTINATION .)
