@@ -5,8 +5,7 @@
 # "Virtual phone" window still open) with status 0.
 # Usage: demo_end_to_end.sh DEMO_BINARY DATA_DIR [RUNNER...]
 #   RUNNER runs a Windows build's DEMO_BINARY (wine; its programs write lines ending in CR LF).
-#   There the keypad button and the menu are worked with the mouse, as keys typed with xdotool
-#   do not reach a window under wine; key dispatch is tested in-process (tests/app) instead.
+#   There the keypad's 5 is clicked and then typed, and File > Exit is clicked.
 set -u
 demo=$1
 data=$2
@@ -83,10 +82,21 @@ else
     eval "$(xdotool getwindowgeometry --shell "$win")"
     left=$(( (WIDTH - 395) / 2 ))
     client=$(( HEIGHT - 585 - left ))
-    # The keypad's 5: SpeedButton12 at (48, 88) in GroupBox6 at (256, 8), 30 pixels square.
-    xdotool mousemove --window "$win" $((left + 256 + 48 + 15)) $((client + 8 + 88 + 15)) click 1
+    # The keypad's 5: SpeedButton12 at (48, 184) in GroupBox6 at (256, 8), 30 pixels square.
+    xdotool mousemove --window "$win" $((left + 256 + 48 + 15)) $((client + 8 + 184 + 15)) click 1
     await out.txt "key 0x05"
     grep -q '^request 41 02 00 00 08 00 09 00 ' out.txt || { echo "FAIL: no key request"; exit 1; }
+    # Keys reach the window once the X input focus is on it, which no window manager gives it
+    # here. Num5 in Edit1, as above.
+    xdotool windowfocus --sync "$win"
+    xdotool key Num_Lock
+    xdotool keydown 84 keyup 84
+    for _ in $(seq 100); do
+        [ "$(tr -d '\r' <out.txt | grep -cx 'key 0x05')" -ge 2 ] && break
+        sleep 0.1
+    done
+    [ "$(tr -d '\r' <out.txt | grep -cx 'key 0x05')" -eq 2 ] ||
+        { echo "FAIL: Num5 typed in the window did not press the phone's 5"; cat out.txt; exit 1; }
     # File > Exit: "File" at the left of the menu bar, "Exit" the first item of its menu.
     xdotool mousemove --window "$win" $((left + 16)) $((client - 10)) click 1
     sleep 1
