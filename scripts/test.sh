@@ -79,8 +79,10 @@ else
     qt=$(scripts/windows/build-qt.sh)
     part "Windows build"
     dir=build/test-windows
+    # Optimised at -O2 as the Linux one: at Release's -O3, mingw's GCC 12 warns of overlapping
+    # copies inside std::string that cannot happen (-Wrestrict), and warnings are errors here.
     build "$dir" Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-        -DCMAKE_PREFIX_PATH="$qt"
+        -DCMAKE_PREFIX_PATH="$qt" "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG"
     part "Windows tests (wine)"
     # Wine's windows, Qt's offscreen ones included, want an X display: one of its own, on the
     # first free number. The end-to-end tests start their own.
