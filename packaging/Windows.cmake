@@ -15,26 +15,11 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/windows/README.txt ${PROJECT_BINARY_DIR
                @ONLY NEWLINE_STYLE CRLF)
 install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION .)
 install(FILES ${DIALDECK_RUNTIME_DLLS} DESTINATION .)
-# Debian's libstdc++-6.dll carries 20 MB of symbols and debugging sections: an install that
-# strips (cpack; cmake --install --strip) strips the runtime DLLs too, as it does the programs.
-if(CMAKE_STRIP)
-    set(runtime_names)
-    foreach(dll ${DIALDECK_RUNTIME_DLLS})
-        get_filename_component(name ${dll} NAME)
-        list(APPEND runtime_names ${name})
-    endforeach()
-    install(CODE "
-        if(CMAKE_INSTALL_DO_STRIP)
-            foreach(name ${runtime_names})
-                execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded
-                                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${name}\")
-            endforeach()
-        endif()")
-endif()
-# The Start menu's launcher (host/windows/): starts dialdeck in the user's own folder.
-if(TARGET dialdeck-start)
-    install(TARGETS dialdeck-start RUNTIME DESTINATION .)
-endif()
+set(stripped_dlls)
+foreach(dll ${DIALDECK_RUNTIME_DLLS})
+    get_filename_component(name ${dll} NAME)
+    list(APPEND stripped_dlls ${name})
+endforeach()
 
 # Qt's DLLs and plugins, named one by one from Qt's own targets (no deployment tool): the
 # platform plugin is what every Qt window needs; the style is the native look where it was built.
@@ -45,8 +30,11 @@ if(TARGET Qt6::Widgets)
         message(FATAL_ERROR "Qt has no windows platform plugin (Qt6::QWindowsIntegrationPlugin)")
     endif()
     install(FILES $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin> DESTINATION platforms)
+    list(APPEND stripped_dlls $<TARGET_FILE_NAME:Qt6::Core> $<TARGET_FILE_NAME:Qt6::Gui>
+         $<TARGET_FILE_NAME:Qt6::Widgets> platforms/$<TARGET_FILE_NAME:Qt6::QWindowsIntegrationPlugin>)
     if(TARGET Qt6::QWindowsVistaStylePlugin)
         install(FILES $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin> DESTINATION styles)
+        list(APPEND stripped_dlls styles/$<TARGET_FILE_NAME:Qt6::QWindowsVistaStylePlugin>)
     endif()
     # A Qt of a distribution (MSYS2) loads DLLs of that distribution too (ICU, HarfBuzz, ...),
     # where the Qt cross-built for Dialdeck has them built in: follow the imports of what was
@@ -64,6 +52,19 @@ if(TARGET Qt6::Widgets)
                  POST_EXCLUDE_REGEXES \"[Ss][Yy][Ss][Tt][Ee][Mm]32\" \"[Ww][Ii][Nn][Dd][Oo][Ww][Ss]/\")
             file(INSTALL \${found} DESTINATION \"\${CMAKE_INSTALL_PREFIX}\")")
     endif()
+endif()
+
+# The DLLs come with their symbols (Debian's libstdc++-6.dll with 20 MB of them, Qt's with a
+# third of their size): an install that strips (cpack; cmake --install --strip) strips them
+# too, as it does the programs.
+if(CMAKE_STRIP)
+    install(CODE "
+        if(CMAKE_INSTALL_DO_STRIP)
+            foreach(name ${stripped_dlls})
+                execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded
+                                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${name}\")
+            endforeach()
+        endif()")
 endif()
 
 set(CPACK_PACKAGE_NAME Dialdeck)
