@@ -76,7 +76,7 @@ TEST_F(CommPortTest, TheSwitchCommandArrivesOnTheFarSide) {
     modem.DevicePath = port;
     at::TMotoATModemItem item(host, modem);
     std::vector<std::string> reports;
-    item.SetOnDebugEvent([&](at::TMotoATModemItem&, const std::string& text, usb::TDebugType,
+    item.SetOnDebugEvent([&](at::TMotoATModemItem&, const std::string& text, link::TDebugType,
                              bool) { reports.push_back(text); });
 
     ASSERT_TRUE(item.Open());

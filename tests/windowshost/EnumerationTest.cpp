@@ -7,7 +7,7 @@
 #include "at/TMotoATMode.h"
 #include "host/windows/Win32.h"
 #include "host/windows/WindowsHost.h"
-#include "p2k/MotoP2KMode.h"
+#include "p2k/TMotoP2KMode.h"
 #include "usb/USBCtrls.h"
 
 namespace dialdeck::hostwindows {
@@ -67,7 +67,7 @@ TEST(EnumerationTest, ARegisteredInterfaceIsListedWithItsPathAndProperties) {
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->ModemInfo(), phone);
     std::vector<std::string> reports;
-    phones.SetOnDebug([&](p2k::TMotoP2KModemItem&, const std::string& text, usb::TDebugType, bool) {
+    phones.SetOnDebug([&](p2k::TMotoP2KModemItem&, const std::string& text, link::TDebugType, bool) {
         reports.push_back(text);
     });
     EXPECT_FALSE(item->Open());

@@ -12,7 +12,7 @@
 #include "host/windows/MessageWindows.h"
 #include "host/windows/Win32.h"
 #include "host/windows/WindowsHost.h"
-#include "p2k/MotoP2KMode.h"
+#include "p2k/TMotoP2KMode.h"
 
 namespace dialdeck::hostwindows {
 namespace {
