@@ -20,6 +20,10 @@ foreach(dll ${DIALDECK_RUNTIME_DLLS})
     get_filename_component(name ${dll} NAME)
     list(APPEND stripped_dlls ${name})
 endforeach()
+# The Start menu's launcher (host/windows/): starts dialdeck in the user's own folder.
+if(TARGET dialdeck-start)
+    install(TARGETS dialdeck-start RUNTIME DESTINATION .)
+endif()
 
 # Qt's DLLs and plugins, named one by one from Qt's own targets (no deployment tool): the
 # platform plugin is what every Qt window needs; the style is the native look where it was built.
