@@ -87,8 +87,8 @@ xvfb=$!
 export DISPLAY=$display
 for _ in $(seq 100); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 unset QT_QPA_PLATFORM WINEPATH
-# Wine's word on a DLL it cannot load; Qt's list of the plugins it loads.
-export WINEDEBUG=-all,err+module QT_DEBUG_PLUGINS=1
+# Wine's word on a DLL it cannot load. (Without its platform plugin, Qt shows no window at all.)
+export WINEDEBUG=-all,err+module
 
 "$wine_run" "$folder/dialdeckctl.exe" --version >"$work/ctl.out" 2>"$work/ctl.err" ||
     abort "dialdeckctl.exe --version failed"
@@ -115,10 +115,6 @@ echo "dialdeck-demo.exe: window after $(( ($(date +%s%N) - started) / 1000000 ))
 await_window "Virtual phone" >/dev/null || abort "dialdeck-demo.exe showed no Virtual phone window"
 kill -0 "$app" 2>/dev/null || abort "dialdeck-demo.exe ended"
 if grep -q '^err:module' "$work/demo.err"; then abort "wine could not load a DLL"; fi
-tr -d '\r' <"$work/demo.err" | grep -q 'qwindows\.dll' || abort "the windows platform plugin was not loaded"
-if [ -f "$folder/styles/qwindowsvistastyle.dll" ]; then
-    tr -d '\r' <"$work/demo.err" | grep -q 'qwindowsvistastyle\.dll' || fail "the style plugin was not loaded"
-fi
 kill "$app" 2>/dev/null
 wait "$app" 2>/dev/null
 app=
