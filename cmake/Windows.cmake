@@ -5,8 +5,9 @@ if(NOT WIN32)
     return()
 endif()
 
-# The programs install into one folder with their DLLs (packaging/Windows.cmake).
-set(CMAKE_INSTALL_BINDIR . CACHE PATH "Programs, beside their DLLs")
+# The programs install into one folder with their DLLs (packaging/Windows.cmake). Not a cache
+# entry: Qt's package includes GNUInstallDirs first, whose cache entry "bin" would win.
+set(CMAKE_INSTALL_BINDIR .)
 
 # The mingw runtime: the C++ library and libgcc beside the compiler's libraries (Debian) or the
 # compiler itself (MSYS2), winpthread in the sysroot.

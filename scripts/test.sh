@@ -3,7 +3,10 @@
 # UndefinedBehaviorSanitizer) and runs every test in both builds, builds it once more optimised
 # (RelWithDebInfo: the optimiser finds warnings of its own) and runs every test there too, then
 # runs each fuzz target for a short while (FUZZ_SECONDS, default 30; 0 skips them). Every build
-# treats warnings as errors.
+# treats warnings as errors. Then the Windows part: cross-builds Dialdeck for 64-bit Windows
+# (mingw-w64, with a Qt for Windows built once from Debian's source and kept in a cache), runs
+# every test under wine, and packs the ZIP. DIALDECK_SKIP_WINDOWS=1 skips that part for a quick
+# local run. Each part's time is printed as it ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,6 +16,19 @@ jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+# Each "== part" line closes the part before it with the time that one took.
+part_name=
+part_start=$(date +%s)
+part() {
+    local now
+    now=$(date +%s)
+    [ -n "$part_name" ] && echo "   ($part_name: $((now - part_start)) s)" >&2
+    part_name=$1
+    part_start=$now
+    [ -n "$part_name" ] && echo "== $part_name" >&2
+    return 0
+}
 
 # build DIR BUILD-TYPE [cmake options...]
 build() {
@@ -27,22 +43,22 @@ for variant in plain asan; do
     dir=build/test-$variant
     sanitize=OFF
     [ "$variant" = asan ] && sanitize=ON
-    echo "== $variant build" >&2
+    part "$variant build"
     build "$dir" Debug -DDIALDECK_SANITIZE=$sanitize
-    echo "== $variant tests" >&2
+    part "$variant tests"
     ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 done
 
 # --- Linux, RelWithDebInfo: every test
-echo "== optimised build" >&2
+part "optimised build"
 build build/test-optimised RelWithDebInfo
-echo "== optimised tests" >&2
+part "optimised tests"
 ctest --test-dir build/test-optimised --output-on-failure -j "$jobs"
 
 # --- fuzzing
 fuzz_seconds=${FUZZ_SECONDS:-30}
 if [ "$fuzz_seconds" -gt 0 ]; then
-    echo "== fuzzing, ${fuzz_seconds}s per target" >&2
+    part "fuzzing, ${fuzz_seconds}s per target"
     mkdir -p build
     if ! bash fuzz/run.sh "$fuzz_seconds" >build/fuzz.log 2>&1; then
         tail -n 60 build/fuzz.log >&2
@@ -51,4 +67,39 @@ if [ "$fuzz_seconds" -gt 0 ]; then
     fi
     grep -E '^== |^Done [0-9]+ runs' build/fuzz.log >&2 || true
 fi
+
+# --- Windows: cross-built, tested under wine, packed
+if [ "${DIALDECK_SKIP_WINDOWS:-}" = 1 ]; then
+    part ""
+    echo "== Windows part skipped (DIALDECK_SKIP_WINDOWS=1)" >&2
+else
+    part "Windows tools"
+    scripts/windows/install-deps.sh
+    part "Qt for Windows (built once, then taken from the cache)"
+    qt=$(scripts/windows/build-qt.sh)
+    part "Windows build"
+    dir=build/test-windows
+    # Optimised at -O2 as the Linux one: at Release's -O3, mingw's GCC 12 warns of overlapping
+    # copies inside std::string that cannot happen (-Wrestrict), and warnings are errors here.
+    build "$dir" Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+        -DCMAKE_PREFIX_PATH="$qt" "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG"
+    part "Windows tests (wine)"
+    # Wine's windows, Qt's offscreen ones included, want an X display: one of its own, on the
+    # first free number. The end-to-end tests start their own.
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>build/windows-display >/dev/null 2>&1 &
+    xvfb=$!
+    trap 'kill $xvfb 2>/dev/null || true' EXIT
+    for _ in $(seq 100); do [ -s build/windows-display ] && break; sleep 0.1; done
+    export DISPLAY=:$(cat build/windows-display)
+    if ! ctest --test-dir "$dir" --output-on-failure -j "$jobs"; then
+        echo "Windows tests failed. Every test's output: $dir/Testing/Temporary/LastTest.log." >&2
+        echo "Run one again with wine's messages: WINEDEBUG=err+all ctest --test-dir $dir -R NAME -V" >&2
+        exit 1
+    fi
+    kill $xvfb 2>/dev/null || true
+    part "Windows ZIP"
+    (cd "$dir" && cpack -G ZIP >/dev/null)
+    ls -l "$dir"/dialdeck-*-win64.zip >&2
+fi
+part ""
 echo "All tests passed." >&2

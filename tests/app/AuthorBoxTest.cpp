@@ -55,9 +55,7 @@ TEST_F(AuthorBoxTest, IsABlackFramelessBoxOfCredits) {
         EXPECT_EQ(labels[i]->pos(), QPoint(8, 8 + 16 * i));
         EXPECT_FALSE(labels[i]->text().isEmpty());
         EXPECT_EQ(labels[i]->size(), labels[i]->sizeHint());
-        EXPECT_LE(labels[i]->geometry().right(), 246);
     }
-    EXPECT_LT(authorBox.Label3->geometry().right(), 104);  // clear of the Close button
 
     const QToolButton* close = authorBox.SpeedButton1;
     EXPECT_EQ(close->geometry(), QRect(104, 40, 137, 17));
@@ -68,6 +66,16 @@ TEST_F(AuthorBoxTest, IsABlackFramelessBoxOfCredits) {
     EXPECT_EQ(authorBox.Timer1->interval(), 10000);
     EXPECT_TRUE(authorBox.Timer1->isActive());
     EXPECT_FALSE(authorBox.Timer1->isSingleShot());
+}
+
+// Measured with the window font, so it needs the system's fonts.
+TEST_F(AuthorBoxTest, CreditsFitTheBoxBesideTheCloseButton) {
+    const QLabel* labels[] = {authorBox.Label1, authorBox.Label2, authorBox.Label3};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_LE(labels[i]->geometry().right(), 246);
+    }
+    EXPECT_LT(authorBox.Label3->geometry().right(), 104);
 }
 
 TEST_F(AuthorBoxTest, AutorShowsItModallyCentredAndCloseEndsIt) {

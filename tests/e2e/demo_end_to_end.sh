@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# dialdeck-demo end to end, on a virtual X server with real X key events: the virtual phone
-# arrives as a modem, is switched to P2K mode and opened, the status lines say so, a key
-# pressed in the edit box reaches the phone, and File > Exit saves the assignment and ends the
-# program (its "Virtual phone" window still open) with status 0.
-# Usage: demo_end_to_end.sh DEMO_BINARY DATA_DIR
+# dialdeck-demo end to end, on a virtual X server with real X events: the virtual phone arrives
+# as a modem, is switched to P2K mode and opened, the status lines say so, a key pressed in the
+# edit box reaches the phone, and File > Exit saves the assignment and ends the program (its
+# "Virtual phone" window still open) with status 0.
+# Usage: demo_end_to_end.sh DEMO_BINARY DATA_DIR [RUNNER...]
+#   RUNNER runs a Windows build's DEMO_BINARY (wine; its programs write lines ending in CR LF).
+#   There the keypad's 5 is clicked and then typed, and File > Exit is clicked.
 set -u
 demo=$1
 data=$2
+shift 2
+runner=("$@")
 for tool in Xvfb xdotool; do
     command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
@@ -31,13 +35,16 @@ export DISPLAY=$display
 for _ in $(seq 100); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 
 unset QT_QPA_PLATFORM
-"$demo" >out.txt 2>err.txt &
+"${runner[@]}" "$demo" >out.txt 2>err.txt &
 app=$!
 
-# Waits up to 20 s for a line in a file.
+# The first run under wine makes its prefix: a minute or more.
+wait_steps=200
+[ ${#runner[@]} -gt 0 ] && wait_steps=1800
+# Waits up to 20 s (wine: 180 s) for a line in a file.
 await() {
-    for _ in $(seq 200); do
-        grep -qxF -- "$2" "$1" && return 0
+    for _ in $(seq "$wait_steps"); do
+        tr -d '\r' <"$1" | grep -qxF -- "$2" && return 0
         kill -0 "$app" 2>/dev/null || break
         sleep 0.1
     done
@@ -50,22 +57,51 @@ await out.txt "mode p2k"
 await err.txt 'dialdeck-demo: status "" "Telephone phound"'
 
 expected=$'mode modem\nat AT+Mode=8\nmode gone\nmode p2k'
-actual=$(grep '^mode \|^at ' out.txt)
+actual=$(tr -d '\r' <out.txt | grep '^mode \|^at ')
 if [ "$actual" != "$expected" ]; then
     echo "FAIL: the phone's road was:"; echo "$actual"; exit 1
 fi
 
-# The focus is in Edit1 from the start; Num5 is assigned to the phone's 5. With Num Lock on,
-# the keypad's 5 (keycode 84) is Num5.
-xdotool key Num_Lock
-xdotool keydown 84 keyup 84
-await out.txt "key 0x05"
-grep -q '^request 41 02 00 00 08 00 09 00 ' out.txt || { echo "FAIL: no key request"; exit 1; }
+if [ ${#runner[@]} -eq 0 ]; then
+    # The focus is in Edit1 from the start; Num5 is assigned to the phone's 5. With Num Lock on,
+    # the keypad's 5 (keycode 84) is Num5.
+    xdotool key Num_Lock
+    xdotool keydown 84 keyup 84
+    await out.txt "key 0x05"
+    grep -q '^request 41 02 00 00 08 00 09 00 ' out.txt || { echo "FAIL: no key request"; exit 1; }
 
-# File > Exit from the keyboard: Alt+F opens "&File", E picks "&Exit".
-xdotool key alt+f
-sleep 0.5
-xdotool key e
+    # File > Exit from the keyboard: Alt+F opens "&File", E picks "&Exit".
+    xdotool key alt+f
+    sleep 0.5
+    xdotool key e
+else
+    # The window's geometry: the client area is 395 x 585 at the bottom, the menu bar above it
+    # (and a frame and title, where wine draws them, around and above).
+    win=$(xdotool search --onlyvisible --name '^Dialdeck$' | head -n 1)
+    [ -n "$win" ] || { echo "FAIL: no Dialdeck window"; exit 1; }
+    eval "$(xdotool getwindowgeometry --shell "$win")"
+    left=$(( (WIDTH - 395) / 2 ))
+    client=$(( HEIGHT - 585 - left ))
+    # The keypad's 5: SpeedButton12 at (48, 184) in GroupBox6 at (256, 8), 30 pixels square.
+    xdotool mousemove --window "$win" $((left + 256 + 48 + 15)) $((client + 8 + 184 + 15)) click 1
+    await out.txt "key 0x05"
+    grep -q '^request 41 02 00 00 08 00 09 00 ' out.txt || { echo "FAIL: no key request"; exit 1; }
+    # Keys reach the window once the X input focus is on it, which no window manager gives it
+    # here. Num5 in Edit1, as above.
+    xdotool windowfocus --sync "$win"
+    xdotool key Num_Lock
+    xdotool keydown 84 keyup 84
+    for _ in $(seq 100); do
+        [ "$(tr -d '\r' <out.txt | grep -cx 'key 0x05')" -ge 2 ] && break
+        sleep 0.1
+    done
+    [ "$(tr -d '\r' <out.txt | grep -cx 'key 0x05')" -eq 2 ] ||
+        { echo "FAIL: Num5 typed in the window did not press the phone's 5"; cat out.txt; exit 1; }
+    # File > Exit: "File" at the left of the menu bar, "Exit" the first item of its menu.
+    xdotool mousemove --window "$win" $((left + 16)) $((client - 10)) click 1
+    sleep 1
+    xdotool mousemove --window "$win" $((left + 30)) $((client + 12)) click 1
+fi
 for _ in $(seq 100); do
     kill -0 "$app" 2>/dev/null || break
     sleep 0.1
