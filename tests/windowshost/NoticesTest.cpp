@@ -28,11 +28,15 @@ const std::string kPhonePath =
     R"(\\?\USB#VID_22B8&PID_4902&MI_08#6&2c3e4f5&0&0008#{4e1e1e15-52d7-11d4-852d-00105aa6f80b})";
 
 // The hidden windows of this thread, found as the system knows them.
+// This process's hidden windows: the search sees those of every program running in the prefix,
+// a Dialdeck started by another test among them.
 std::vector<HWND> hiddenWindows() {
     std::vector<HWND> found;
     HWND after = nullptr;
     while ((after = ::FindWindowExA(HWND_MESSAGE, after, kHiddenWindowClass, nullptr)) != nullptr) {
-        found.push_back(after);
+        DWORD process = 0;
+        ::GetWindowThreadProcessId(after, &process);
+        if (process == ::GetCurrentProcessId()) found.push_back(after);
     }
     return found;
 }
