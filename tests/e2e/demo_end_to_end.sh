@@ -97,10 +97,19 @@ else
     done
     [ "$(tr -d '\r' <out.txt | grep -cx 'key 0x05')" -eq 2 ] ||
         { echo "FAIL: Num5 typed in the window did not press the phone's 5"; cat out.txt; exit 1; }
-    # File > Exit: "File" at the left of the menu bar, "Exit" the first item of its menu.
-    xdotool mousemove --window "$win" $((left + 16)) $((client - 10)) click 1
-    sleep 1
-    xdotool mousemove --window "$win" $((left + 30)) $((client + 12)) click 1
+    # File > Exit: "File" at the left of the menu bar, "Exit" the first item of its menu. On a
+    # busy machine the menu may not be open yet when "Exit" is clicked: then the click lands in
+    # the window, which stays, and the menu is closed and opened again after a longer pause.
+    for pause in 1 2 4; do
+        xdotool mousemove --window "$win" $((left + 16)) $((client - 10)) click 1
+        sleep "$pause"
+        xdotool mousemove --window "$win" $((left + 30)) $((client + 12)) click 1
+        for _ in $(seq 50); do
+            kill -0 "$app" 2>/dev/null || break 2
+            sleep 0.1
+        done
+        xdotool key Escape
+    done
 fi
 for _ in $(seq 100); do
     kill -0 "$app" 2>/dev/null || break
