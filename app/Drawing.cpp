@@ -8,10 +8,12 @@ namespace dialdeck::app {
 
 QFont windowFont() {
     // Faces with the narrow metrics of the classic dialog font first, any sans font after them.
+    // Named rather than left to the system where it can: under wine, the fallback for a family
+    // it lacks can be a math face that the boxes draw no text in.
     QFont font;
     font.setFamilies({QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Liberation Sans"),
                       QStringLiteral("Arial"), QStringLiteral("Nimbus Sans"),
-                      QStringLiteral("Sans Serif")});
+                      QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
     return font;
