@@ -2,7 +2,6 @@
 
 #include <poll.h>
 
-#include <map>
 #include <set>
 #include <variant>
 
@@ -14,6 +13,7 @@
 #include "host/linux/NoticeTracker.h"
 #include "host/linux/UdevDevices.h"
 #include "host/linux/UsbTransfer.h"
+#include "usb/HandleTable.h"
 
 namespace dialdeck::hostlinux {
 
@@ -31,24 +31,16 @@ struct LinuxHost::State {
     bool dispatching = false;
     MonotonicClock clock;
     std::unique_ptr<UsbContext> usb;  // made at the first P2K open; outlives the handles
-    std::map<usb::DeviceHandle, OpenDevice> handles;
-    usb::DeviceHandle nextHandle = 1;
+    usb::HandleTable<OpenDevice> handles;
 
-    usb::DeviceHandle add(OpenDevice device) {
-        while (nextHandle == 0 || nextHandle == usb::kInvalidHandleValue ||
-               handles.contains(nextHandle))
-            ++nextHandle;
-        const usb::DeviceHandle handle = nextHandle++;
-        handles.emplace(handle, std::move(device));
-        return handle;
-    }
+    usb::DeviceHandle add(OpenDevice device) { return handles.add(std::move(device)); }
 
     Presence presence() const { return {announced ? &*announced : nullptr}; }
 
     template <class T>
     T* find(usb::DeviceHandle handle) {
-        const auto it = handles.find(handle);
-        return it != handles.end() ? std::get_if<T>(&it->second) : nullptr;
+        OpenDevice* device = handles.find(handle);
+        return device != nullptr ? std::get_if<T>(device) : nullptr;
     }
 };
 
@@ -144,7 +136,7 @@ usb::DeviceHandle LinuxHost::open(const std::string& devicePath) {
 }
 
 bool LinuxHost::close(usb::DeviceHandle handle) {
-    return state_->handles.erase(handle) == 1;
+    return state_->handles.take(handle).has_value();
 }
 
 usb::ControlResult LinuxHost::controlRequest(usb::DeviceHandle handle,

@@ -1,7 +1,6 @@
 #include "host/windows/WindowsHost.h"
 
 #include <algorithm>
-#include <map>
 
 #include "host/windows/MessageWindows.h"
 #include "host/windows/SetupApiDevices.h"
@@ -9,29 +8,20 @@
 #include "host/windows/UniqueHandle.h"
 #include "host/windows/Win32.h"
 #include "host/windows/Win32Overlapped.h"
+#include "usb/HandleTable.h"
 
 namespace dialdeck::hostwindows {
 
 struct WindowsHost::State {
     SetupApiDevices devices;
     TickClock clock;
-    std::map<usb::DeviceHandle, UniqueHandle> handles;
-    usb::DeviceHandle nextHandle = 1;
+    usb::HandleTable<UniqueHandle> handles;
 
-    // Numbers of our own rather than the system's handle values, so that a stale number
-    // never reaches an object that has been opened since.
-    usb::DeviceHandle add(UniqueHandle handle) {
-        while (nextHandle == 0 || nextHandle == usb::kInvalidHandleValue ||
-               handles.contains(nextHandle))
-            ++nextHandle;
-        const usb::DeviceHandle id = nextHandle++;
-        handles.emplace(id, std::move(handle));
-        return id;
-    }
+    usb::DeviceHandle add(UniqueHandle handle) { return handles.add(std::move(handle)); }
 
-    HANDLE find(usb::DeviceHandle handle) const {
-        const auto it = handles.find(handle);
-        return it != handles.end() ? it->second.get() : nullptr;
+    HANDLE find(usb::DeviceHandle handle) {
+        UniqueHandle* open = handles.find(handle);
+        return open != nullptr ? open->get() : nullptr;
     }
 };
 
@@ -90,11 +80,8 @@ usb::DeviceHandle WindowsHost::open(const std::string& devicePath) {
 }
 
 bool WindowsHost::close(usb::DeviceHandle handle) {
-    const auto it = state_->handles.find(handle);
-    if (it == state_->handles.end()) return false;
-    const bool closed = it->second.close();
-    state_->handles.erase(it);
-    return closed;
+    std::optional<UniqueHandle> open = state_->handles.take(handle);
+    return open.has_value() && open->close();
 }
 
 usb::ControlResult WindowsHost::controlRequest(usb::DeviceHandle handle,
