@@ -11,7 +11,7 @@ demo=$1
 data=$2
 shift 2
 runner=("$@")
-for tool in Xvfb xdotool; do
+for tool in Xvfb xdotool import convert; do
     command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 
@@ -62,6 +62,24 @@ if [ "$actual" != "$expected" ]; then
     echo "FAIL: the phone's road was:"; echo "$actual"; exit 1
 fi
 
+# The window's geometry: the client area is 395 x 585 at the bottom, the menu bar above it
+# (and a frame and title, where the system draws them, around and above).
+win=$(xdotool search --onlyvisible --name '^Dialdeck$' | head -n 1)
+[ -n "$win" ] || { echo "FAIL: no Dialdeck window"; exit 1; }
+eval "$(xdotool getwindowgeometry --shell "$win")"
+left=$(( (WIDTH - 395) / 2 ))
+client=$(( HEIGHT - 585 - left ))
+
+# The first box (One, Key: at 88, 40 in the client area, "Num1" from the file) shows its text:
+# some dark pixels inside its frame, left of its arrow.
+import -window "$win" shot.png
+ink=$(convert shot.png -crop "40x12+$((left + 92))+$((client + 44))" -colorspace Gray \
+      -threshold 50% -format '%[fx:mean]' info:)
+if ! awk -v ink="$ink" 'BEGIN { exit !(ink < 0.99) }'; then
+    echo "FAIL: the first box shows no text (share of light pixels: $ink)"
+    exit 1
+fi
+
 if [ ${#runner[@]} -eq 0 ]; then
     # The focus is in Edit1 from the start; Num5 is assigned to the phone's 5. With Num Lock on,
     # the keypad's 5 (keycode 84) is Num5.
@@ -75,13 +93,6 @@ if [ ${#runner[@]} -eq 0 ]; then
     sleep 0.5
     xdotool key e
 else
-    # The window's geometry: the client area is 395 x 585 at the bottom, the menu bar above it
-    # (and a frame and title, where wine draws them, around and above).
-    win=$(xdotool search --onlyvisible --name '^Dialdeck$' | head -n 1)
-    [ -n "$win" ] || { echo "FAIL: no Dialdeck window"; exit 1; }
-    eval "$(xdotool getwindowgeometry --shell "$win")"
-    left=$(( (WIDTH - 395) / 2 ))
-    client=$(( HEIGHT - 585 - left ))
     # The keypad's 5: SpeedButton12 at (48, 184) in GroupBox6 at (256, 8), 30 pixels square.
     xdotool mousemove --window "$win" $((left + 256 + 48 + 15)) $((client + 8 + 184 + 15)) click 1
     await out.txt "key 0x05"
