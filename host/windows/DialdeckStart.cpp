@@ -5,6 +5,7 @@
 // is there is the user's and is never replaced. When it cannot start Dialdeck it says why in a
 // message box, since the menu entry has no console.
 
+#include "host/windows/SystemMessage.h"
 #include "host/windows/UniqueHandle.h"
 #include "host/windows/Win32.h"
 
@@ -16,20 +17,8 @@
 
 namespace {
 
+using dialdeck::hostwindows::systemMessage;
 using dialdeck::hostwindows::UniqueHandle;
-
-std::wstring systemMessage(DWORD error) {
-    wchar_t* text = nullptr;
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring message =
-        length > 0 ? std::wstring(text, length) : L"error " + std::to_wstring(error);
-    ::LocalFree(text);
-    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r'))
-        message.pop_back();
-    return message;
-}
 
 int fail(const std::wstring& why) {
     ::MessageBoxW(nullptr, why.c_str(), L"Dialdeck did not start", MB_OK | MB_ICONERROR);

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/windows/SystemMessage.h"
 #include "host/windows/UniqueHandle.h"
 #include "host/windows/Win32.h"
 
@@ -40,16 +41,9 @@ std::string utf8(std::wstring_view text) {
     return converted;
 }
 
-// The system's text for an error (the messages trim its trailing line break and full stop).
+// The system's text for an error (the messages trim its full stop).
 std::string errorText(DWORD error) {
-    wchar_t* buffer = nullptr;
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::string text = length != 0 ? utf8(std::wstring_view(buffer, length))
-                                   : "System error " + std::to_string(error);
-    if (buffer != nullptr) ::LocalFree(buffer);
-    return text;
+    return utf8(systemMessage(error));
 }
 
 [[noreturn]] void failOpen(const std::wstring& path, DWORD error) {
