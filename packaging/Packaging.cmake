@@ -15,6 +15,34 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/dialdeck.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/70-dialdeck.rules DESTINATION ${DIALDECK_UDEV_RULES_DIR})
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/dialdeck)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/copyright
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/dialdeck)
+
+# What software centres read: the id is the desktop entry's name.
+set(DIALDECK_HOMEPAGE "https://github.com/dialdeck/dialdeck"
+    CACHE STRING "Dialdeck's home page, named in the AppStream data")
+set(DIALDECK_SCREENSHOT_URL "${DIALDECK_HOMEPAGE}/raw/main/docs/dialdeck.png"
+    CACHE STRING "Where software centres fetch the window's screenshot")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/dialdeck.metainfo.xml
+               ${PROJECT_BINARY_DIR}/metainfo/dialdeck.metainfo.xml @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/metainfo/dialdeck.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# The icon at the sizes the desktops look for, beside the SVG.
+include(${CMAKE_CURRENT_LIST_DIR}/Icons.cmake)
+set(dialdeck_icon_pngs)
+foreach(size 48 64 128 256)
+    dialdeck_render_icon(${size} png)
+    list(APPEND dialdeck_icon_pngs ${png})
+    install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
+add_custom_target(dialdeck_icons ALL DEPENDS ${dialdeck_icon_pngs})
+
+# Shell completion for dialdeckctl, where bash-completion looks for it.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/completion/dialdeckctl.bash
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME dialdeckctl)
+
+include(${CMAKE_CURRENT_LIST_DIR}/Manuals.cmake)
 
 # Every file an install must put in place, for the test below.
 set(dialdeck_installed_files
@@ -25,10 +53,19 @@ set(dialdeck_installed_files
     ${CMAKE_INSTALL_DATADIR}/applications/dialdeck.desktop
     ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps/dialdeck.svg
     ${DIALDECK_UDEV_RULES_DIR}/70-dialdeck.rules
+    ${CMAKE_INSTALL_DATADIR}/metainfo/dialdeck.metainfo.xml
+    ${CMAKE_INSTALL_DATADIR}/bash-completion/completions/dialdeckctl
+    ${CMAKE_INSTALL_MANDIR}/man1/dialdeckctl.1.gz
+    ${CMAKE_INSTALL_MANDIR}/man1/dialdeck-start.1.gz
 )
+foreach(size 48 64 128 256)
+    list(APPEND dialdeck_installed_files
+         ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps/dialdeck.png)
+endforeach()
 if(TARGET dialdeck)
     list(APPEND dialdeck_installed_files ${CMAKE_INSTALL_BINDIR}/dialdeck
-         ${CMAKE_INSTALL_BINDIR}/dialdeck-demo)
+         ${CMAKE_INSTALL_BINDIR}/dialdeck-demo ${CMAKE_INSTALL_MANDIR}/man1/dialdeck.1.gz
+         ${CMAKE_INSTALL_MANDIR}/man1/dialdeck-demo.1.gz)
 endif()
 
 if(DIALDECK_BUILD_TESTS)
@@ -54,6 +91,18 @@ if(NOT "$ENV{DEBEMAIL}" STREQUAL "")
 endif()
 set(DIALDECK_PACKAGE_CONTACT "${dialdeck_default_contact}"
     CACHE STRING "Maintainer of the Debian package: Name <address>")
+# Debian's changelog: one entry for the version, signed by whoever builds the package. A native
+# package (no Debian revision), so changelog.gz.
+set(DIALDECK_RELEASE_DATE "Wed, 16 Dec 2026 12:00:00 +0000")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in ${PROJECT_BINARY_DIR}/debian/changelog
+               @ONLY)
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/debian/changelog.gz
+    COMMAND ${DIALDECK_GZIP} -9nkf ${PROJECT_BINARY_DIR}/debian/changelog
+    DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog VERBATIM)
+add_custom_target(dialdeck_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog.gz)
+install(FILES ${PROJECT_BINARY_DIR}/debian/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/dialdeck)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME dialdeck)
 set(CPACK_PACKAGE_VENDOR Dialdeck)
@@ -72,6 +121,6 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "udev")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/postinst)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/debian/postinst)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)
