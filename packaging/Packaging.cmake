@@ -9,7 +9,9 @@ set(DIALDECK_UDEV_RULES_DIR lib/udev/rules.d)
 install(FILES ${PROJECT_SOURCE_DIR}/data/Items.itm ${PROJECT_SOURCE_DIR}/data/default.itm
         DESTINATION ${DIALDECK_DATA_DIR})
 install(PROGRAMS ${CMAKE_CURRENT_LIST_DIR}/dialdeck-start DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/dialdeck.desktop
+# The menu entry and the AppStream data go by one reverse-DNS id, as software centres want.
+set(DIALDECK_APP_ID io.github.dialdeck.Dialdeck)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/${DIALDECK_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/dialdeck.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
@@ -18,14 +20,14 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADI
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/copyright
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/dialdeck)
 
-# What software centres read: the id is the desktop entry's name.
+# What software centres read.
 set(DIALDECK_HOMEPAGE "https://github.com/dialdeck/dialdeck"
     CACHE STRING "Dialdeck's home page, named in the AppStream data")
 set(DIALDECK_SCREENSHOT_URL "${DIALDECK_HOMEPAGE}/raw/main/docs/dialdeck.png"
     CACHE STRING "Where software centres fetch the window's screenshot")
-configure_file(${CMAKE_CURRENT_LIST_DIR}/dialdeck.metainfo.xml
-               ${PROJECT_BINARY_DIR}/metainfo/dialdeck.metainfo.xml @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/metainfo/dialdeck.metainfo.xml
+configure_file(${CMAKE_CURRENT_LIST_DIR}/${DIALDECK_APP_ID}.metainfo.xml
+               ${PROJECT_BINARY_DIR}/metainfo/${DIALDECK_APP_ID}.metainfo.xml @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/metainfo/${DIALDECK_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 # The icon at the sizes the desktops look for, beside the SVG.
@@ -50,10 +52,10 @@ set(dialdeck_installed_files
     ${CMAKE_INSTALL_BINDIR}/dialdeck-start
     ${DIALDECK_DATA_DIR}/Items.itm
     ${DIALDECK_DATA_DIR}/default.itm
-    ${CMAKE_INSTALL_DATADIR}/applications/dialdeck.desktop
+    ${CMAKE_INSTALL_DATADIR}/applications/${DIALDECK_APP_ID}.desktop
     ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps/dialdeck.svg
     ${DIALDECK_UDEV_RULES_DIR}/70-dialdeck.rules
-    ${CMAKE_INSTALL_DATADIR}/metainfo/dialdeck.metainfo.xml
+    ${CMAKE_INSTALL_DATADIR}/metainfo/${DIALDECK_APP_ID}.metainfo.xml
     ${CMAKE_INSTALL_DATADIR}/bash-completion/completions/dialdeckctl
     ${CMAKE_INSTALL_MANDIR}/man1/dialdeckctl.1.gz
     ${CMAKE_INSTALL_MANDIR}/man1/dialdeck-start.1.gz
@@ -77,6 +79,15 @@ if(DIALDECK_BUILD_TESTS)
                 -P ${CMAKE_CURRENT_LIST_DIR}/InstallTest.cmake)
     set_tests_properties(packaging.install PROPERTIES TIMEOUT 120
         ENVIRONMENT "ASAN_OPTIONS=verify_asan_link_order=0")
+    # What software centres and menus read, checked by the desktops' own validators.
+    add_test(NAME packaging.appstream
+        COMMAND sh -c "command -v appstreamcli >/dev/null || exit 77; appstreamcli validate --no-net \"$1\"" -
+                ${PROJECT_BINARY_DIR}/metainfo/${DIALDECK_APP_ID}.metainfo.xml)
+    add_test(NAME packaging.desktop_entry
+        COMMAND sh -c "command -v desktop-file-validate >/dev/null || exit 77; desktop-file-validate \"$1\"" -
+                ${CMAKE_CURRENT_LIST_DIR}/${DIALDECK_APP_ID}.desktop)
+    set_tests_properties(packaging.appstream packaging.desktop_entry
+        PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
 endif()
 
 # --- Debian package
@@ -108,11 +119,14 @@ set(CPACK_PACKAGE_NAME dialdeck)
 set(CPACK_PACKAGE_VENDOR Dialdeck)
 set(CPACK_PACKAGE_CONTACT ${DIALDECK_PACKAGE_CONTACT})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "work a Motorola P2K phone's keypad from the computer")
-set(CPACK_PACKAGE_DESCRIPTION "Dialdeck shows a Motorola P2K phone's keypad in a window and \
-gives each phone key up to two computer keys: pressing one makes the phone act as if its own key \
-had been pressed. A phone attached as a modem is switched to P2K mode. The package holds the \
-window (dialdeck), a demo on a virtual phone (dialdeck-demo), a command-line tool (dialdeckctl) \
-and a udev rule that gives the user at the seat access to the phone.")
+# The extended description, in lines of at most 80 columns as Debian wants them.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+    "Dialdeck shows a Motorola P2K phone's keypad in a window and gives each phone"
+    "key up to two computer keys: pressing one makes the phone act as if its own"
+    "key had been pressed. A phone attached as a modem is switched to P2K mode."
+    "The package holds the window (dialdeck), a demo on a virtual phone"
+    "(dialdeck-demo), a command-line tool (dialdeckctl) and a udev rule that gives"
+    "the user at the seat access to the phone.")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY dialdeck)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
