@@ -15,20 +15,27 @@ set(DIALDECK_COPYRIGHT "Copyright (c) 2026 The Dialdeck developers, MIT License"
 # properties show them. The .ico is drawn at build time from the one SVG.
 include(${CMAKE_CURRENT_LIST_DIR}/Icons.cmake)
 find_program(DIALDECK_ICOTOOL icotool)
-if(NOT DIALDECK_ICOTOOL)
-    message(FATAL_ERROR "icotool (Debian: icoutils) is needed to make dialdeck.ico")
-endif()
+find_program(DIALDECK_MAGICK NAMES magick)
 set(DIALDECK_ICO ${PROJECT_BINARY_DIR}/icons/dialdeck.ico)
 set(ico_pngs)
 foreach(size 16 32 48 256)
     dialdeck_render_icon(${size} png)
     list(APPEND ico_pngs ${png})
 endforeach()
-# The 256 px image is stored as PNG (--raw), as Windows wants it; the small ones as bitmaps.
-list(POP_BACK ico_pngs png256)
-add_custom_command(OUTPUT ${DIALDECK_ICO}
-    COMMAND ${DIALDECK_ICOTOOL} -c -o ${DIALDECK_ICO} ${ico_pngs} --raw=${png256}
-    DEPENDS ${ico_pngs} ${png256} VERBATIM)
+if(DIALDECK_ICOTOOL)
+    # The 256 px image is stored as PNG (--raw), as Windows wants it; the small ones as bitmaps.
+    list(POP_BACK ico_pngs png256)
+    add_custom_command(OUTPUT ${DIALDECK_ICO}
+        COMMAND ${DIALDECK_ICOTOOL} -c -o ${DIALDECK_ICO} ${ico_pngs} --raw=${png256}
+        DEPENDS ${ico_pngs} ${png256} VERBATIM)
+elseif(DIALDECK_MAGICK)  # MSYS2: mingw-w64-x86_64-imagemagick
+    add_custom_command(OUTPUT ${DIALDECK_ICO}
+        COMMAND ${DIALDECK_MAGICK} ${ico_pngs} ${DIALDECK_ICO}
+        DEPENDS ${ico_pngs} VERBATIM)
+else()
+    message(FATAL_ERROR "icotool (Debian: icoutils) or ImageMagick's magick is needed to make "
+                        "dialdeck.ico")
+endif()
 add_custom_target(dialdeck_ico DEPENDS ${DIALDECK_ICO})
 
 set(DIALDECK_VERSION4 ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0)
@@ -177,7 +184,11 @@ if(DIALDECK_MAKENSIS AND TARGET dialdeck-start)
     list(APPEND CPACK_GENERATOR NSIS)
     set(CPACK_NSIS_PACKAGE_NAME Dialdeck)
     set(CPACK_NSIS_DISPLAY_NAME Dialdeck)
-    set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")  # a 64-bit program
+    # A 64-bit installer for the 64-bit programs: it installs into the 64-bit Program Files
+    # and registry, and runs where Windows runs no 32-bit programs (wine without its 32-bit
+    # part, for one).
+    set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+    set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
     set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
     set(CPACK_NSIS_MODIFY_PATH OFF)
     set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)

@@ -11,14 +11,9 @@ packages=(
     python3
     nsis zip unzip
     icoutils
-    # The installer NSIS makes is a 32-bit program: wine runs it with its 32-bit part.
-    wine32:i386
 )
-
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-    echo "Adding the i386 architecture for wine32" >&2
-    if [ "$(id -u)" -eq 0 ]; then dpkg --add-architecture i386; else sudo dpkg --add-architecture i386; fi
-    # apt-install-missing.sh updates the package lists before it installs.
-fi
+# No wine32: the installer is built as a 64-bit program (packaging/Windows.cmake), and where
+# the kernel runs no 32-bit programs, an installed wine32 makes Debian's wine start its 32-bit
+# loader for every program, which fails ("/usr/lib/wine/wine: Exec format error").
 
 exec "$(dirname "$0")/../apt-install-missing.sh" "${packages[@]}"

@@ -3,8 +3,8 @@
 # installed silently; then the Start menu entry, the uninstaller's entry in Windows' list of
 # programs, dialdeck-start.exe from the installed folder starting Dialdeck in the user's
 # %APPDATA%\Dialdeck, and the uninstaller removing the program folder while the user's
-# folder and its itemindex.itm stay. The installer is a 32-bit program: wine needs its
-# 32-bit part (Debian: wine32, multiarch i386).
+# folder and its itemindex.itm stay. The installer is a 64-bit program (packaging/Windows.cmake),
+# so wine needs no 32-bit part.
 # Usage: windows_installer_test.sh BUILD_DIR DATA_DIR CPACK
 set -u
 build=$1
@@ -61,7 +61,7 @@ appdata=$user_folder/AppData/Roaming/Dialdeck
 
 # --- silent install
 started=$(date +%s%N)
-wine "$installer" /S >"$work/install.out" 2>&1 || abort "the installer failed (is wine32 installed?)"
+wine "$installer" /S >"$work/install.out" 2>&1 || abort "the installer failed"
 wineserver -w
 echo "installed in $(seconds)"
 installed=$drive_c/Program\ Files/Dialdeck
@@ -74,14 +74,17 @@ done
 # The Start menu entry runs the launcher.
 links=$(find "$drive_c" -path '*Start Menu/Programs*' -iname 'Dialdeck.lnk' 2>/dev/null)
 [ -n "$links" ] || fail "no Start menu entry Dialdeck.lnk"
-for link in $links; do
-    strings -el "$link" "$link" 2>/dev/null | grep -qi 'dialdeck-start.exe' ||
+while IFS= read -r link; do
+    { strings -a "$link"; strings -el "$link"; } 2>/dev/null | grep -qi 'dialdeck-start.exe' ||
         fail "the Start menu entry does not run dialdeck-start.exe"
-done
+done <<<"$links"
 
 # The uninstaller's entry in the list of programs (32-bit or 64-bit registry view).
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Dialdeck'
-registry() { wine reg query "$uninstall_key" /v "$1" /reg:"$2" 2>/dev/null | tr -d '\r'; }
+registry() {
+    wine reg query "$uninstall_key" /v "$1" /reg:"$2" 2>/dev/null | tr -d '\r' |
+        sed -n "s/^ *$1 *REG_[A-Z_]* *//p"
+}
 entry=
 for view in 32 64; do
     entry=$(registry UninstallString "$view")
