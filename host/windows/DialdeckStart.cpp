@@ -30,7 +30,7 @@ constexpr const wchar_t* kUsage =
     L"replaced.\n\n"
     L"To start Dialdeck in a folder of your own from a shortcut, put the folder after the "
     L"program in the shortcut's Target, in quotes if it has spaces:\n"
-    L"    \"C:\\Program Files\\Dialdeck\\dialdeck-start.exe\" \"D:\\My phone\"";
+    L"\"C:\\Dialdeck\\dialdeck-start.exe\" \"D:\\My phone\"";
 
 int fail(const std::wstring& why) {
     ::MessageBoxW(nullptr, why.c_str(), L"Dialdeck did not start", MB_OK | MB_ICONERROR);
