@@ -88,6 +88,13 @@ if(DIALDECK_BUILD_TESTS)
                 ${CMAKE_CURRENT_LIST_DIR}/${DIALDECK_APP_ID}.desktop)
     set_tests_properties(packaging.appstream packaging.desktop_entry
         PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
+    if(TARGET dialdeckctl)
+        add_test(NAME packaging.bash_completion
+            COMMAND bash ${PROJECT_SOURCE_DIR}/tests/packaging/completion_test.sh
+                    ${CMAKE_CURRENT_LIST_DIR}/completion/dialdeckctl.bash $<TARGET_FILE:dialdeckctl>)
+        set_tests_properties(packaging.bash_completion PROPERTIES TIMEOUT 60
+            ENVIRONMENT "ASAN_OPTIONS=verify_asan_link_order=0")
+    endif()
 endif()
 
 # --- Debian package
