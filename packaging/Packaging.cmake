@@ -40,9 +40,11 @@ foreach(size 48 64 128 256)
 endforeach()
 add_custom_target(dialdeck_icons ALL DEPENDS ${dialdeck_icon_pngs})
 
-# Shell completion for dialdeckctl, where bash-completion looks for it.
+# Shell completion for dialdeckctl, where bash-completion and fish look for it.
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/completion/dialdeckctl.bash
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME dialdeckctl)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/completion/dialdeckctl.fish
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
 
 include(${CMAKE_CURRENT_LIST_DIR}/Manuals.cmake)
 
