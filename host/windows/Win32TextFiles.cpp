@@ -264,10 +264,11 @@ void writeInPlace(HANDLE file, const std::string& bytes, const std::wstring& sho
     if (!::SetEndOfFile(file) || !::FlushFileBuffers(file)) failCreate(shown, ::GetLastError());
 }
 
+// No sharing: while Dialdeck writes the file nobody else opens it, and a file another program
+// has open fails the save with the system's text.
 UniqueHandle openForWriting(const std::wstring& path, DWORD disposition) {
-    return UniqueHandle(::CreateFileW(path.c_str(), GENERIC_WRITE,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return UniqueHandle(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, disposition,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 // Whether the old name can go, as a replace needs: not where another program holds the file
@@ -385,8 +386,9 @@ std::string Win32TextFiles::fullPath(const std::string& name) const {
 
 std::string Win32TextFiles::readWhole(const std::string& name) {
     const std::wstring path = wide(fullPath(name));
-    UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    // Other readers only: a file another program is writing fails with the system's text
+    // rather than being read half written, and nobody writes it while it is read.
+    UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) failOpen(path, ::GetLastError());
     std::string bytes;
