@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string_view>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "host/windows/SystemMessage.h"
 #include "host/windows/UniqueHandle.h"
 #include "host/windows/Win32.h"
+#include "keymap/LineBuffer.h"
 
 namespace dialdeck::hostwindows {
 namespace {
@@ -373,6 +375,15 @@ std::unique_ptr<keymap::FolderLock> lockByName(const std::wstring& folder) {
 }  // namespace
 
 Win32TextFiles::Win32TextFiles(std::string folder) : folder_(std::move(folder)) {}
+
+Win32TextFiles::Win32TextFiles(std::string folder, std::uint32_t codePage)
+    : folder_(std::move(folder)), codePage_(codePage) {}
+
+std::string Win32TextFiles::displayText(std::string_view line) const {
+    if (keymap::isValidUtf8(line)) return std::string(line);
+    if (std::optional<std::string> text = codePageText(line, codePage_)) return std::move(*text);
+    return keymap::displayText(line);
+}
 
 std::string Win32TextFiles::fullPath(const std::string& name) const {
     const std::wstring wideName = wide(name);
