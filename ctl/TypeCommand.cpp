@@ -162,8 +162,7 @@ CLI::App* addTypeCommand(CLI::App& app, TypeArguments& arguments) {
                 arguments.advance =
                     how == "right" ? multitap::Advance::Right : multitap::Advance::Pause;
             },
-            "how two letters on one key are kept apart: pause (default) or right (a press of "
-            "Right)")
+            "between two letters on one key: pause (default) or right")
         ->type_name("HOW")
         ->check(CLI::IsMember({"pause", "right"}));
     type->add_option("--case-key", arguments.caseKey,
