@@ -84,8 +84,8 @@ std::optional<multitap::TapLayout> layoutOf(const TypeArguments& arguments, Cons
     std::string source = "the shipped layout";
     if (!arguments.layoutFile.empty()) {
         source = singleQuoted(arguments.layoutFile);
-        std::ifstream file(arguments.layoutFile, std::ios::binary);
         errno = 0;
+        std::ifstream file(arguments.layoutFile, std::ios::binary);
         std::optional<std::string> read;
         if (file) read = readAll(file);
         if (!file.is_open() || file.bad()) {
