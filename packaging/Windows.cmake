@@ -10,6 +10,7 @@ if(TARGET dialdeck)
 endif()
 
 install(FILES ${PROJECT_SOURCE_DIR}/data/Items.itm ${PROJECT_SOURCE_DIR}/data/default.itm
+              ${PROJECT_SOURCE_DIR}/data/multitap.txt
         DESTINATION .)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/windows/README.txt ${PROJECT_BINARY_DIR}/README.txt
                @ONLY NEWLINE_STYLE CRLF)

@@ -54,10 +54,10 @@ folder=${folders[0]%/}
 
 for file in dialdeck.exe dialdeck-demo.exe dialdeckctl.exe dialdeck-start.exe Qt6Core.dll \
     Qt6Gui.dll Qt6Widgets.dll platforms/qwindows.dll libstdc++-6.dll libgcc_s_seh-1.dll \
-    libwinpthread-1.dll Items.itm default.itm README.txt; do
+    libwinpthread-1.dll Items.itm default.itm multitap.txt README.txt; do
     [ -f "$folder/$file" ] || fail "$file is missing"
 done
-for name in Items.itm default.itm; do
+for name in Items.itm default.itm multitap.txt; do
     cmp -s "$folder/$name" "$data/$name" || fail "$name differs from data/$name"
 done
 # The user's assignment is never shipped: unpacking over an older folder must not replace it.
