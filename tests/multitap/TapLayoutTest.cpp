@@ -29,6 +29,10 @@ TEST(TapLayoutTest, TheShippedTableIsE161WithDigitsSpaceAndPunctuation) {
     std::ifstream in(std::filesystem::path(DIALDECK_DATA_DIR) / "multitap.txt", std::ios::binary);
     ASSERT_TRUE(in);
     const std::string file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // CR LF throughout, as the other shipped files: Notepad shows it as it is.
+    for (std::size_t at = 0; (at = file.find('\n', at)) != std::string::npos; ++at) {
+        ASSERT_TRUE(at > 0 && file[at - 1] == '\r') << "a bare line feed at byte " << at;
+    }
     const auto parsed = parseTapLayout(file);
     ASSERT_TRUE(std::holds_alternative<TapLayout>(parsed))
         << std::get<LayoutError>(parsed).line << ": " << std::get<LayoutError>(parsed).message;
