@@ -148,7 +148,7 @@ void sayUntypable(const multitap::Untypable& untypable, Console console) {
 
 CLI::App* addTypeCommand(CLI::App& app, TypeArguments& arguments) {
     CLI::App* type = app.add_subcommand(
-        "type", "type text on the first phone in P2K mode with its multi-tap (Tap) text entry");
+        "type", "type text on the first phone in P2K mode with its multi-tap (Tap) entry");
     type->add_option("TEXT", arguments.words,
                      "the text (several are joined by spaces; - reads standard input)")
         ->required();
