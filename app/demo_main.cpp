@@ -61,6 +61,8 @@ int main(int argc, char* argv[]) {
         rearm();
     });
     QObject::connect(&pump, &app::NoticePump::dispatched, &due, rearm);
+    // A letter of the phone's multi-tap entry ends by itself after its pause.
+    QObject::connect(&phoneWindow, &app::VirtualPhoneWindow::letterPending, &due, rearm);
 
     // The status lines on the console too, whenever they change.
     QObject::connect(form1.Timer1, &QTimer::timeout, &form1, [&form1, last = QString()]() mutable {

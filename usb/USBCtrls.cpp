@@ -24,6 +24,10 @@ std::string upperAscii(std::string text) {
     return text;
 }
 
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    return upperAscii(std::string(a)) == upperAscii(std::string(b));
+}
+
 std::string readPropertyText(Host& AHost, std::uint32_t ADevInst, std::uint32_t ACode) {
     // The whole buffer starts zeroed, so a short property without a terminating zero never
     // picks up stray bytes behind it.

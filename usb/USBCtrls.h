@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "usb/DeviceNotice.h"
@@ -82,6 +83,8 @@ using TUSBDevises = std::vector<TUSBDevise>;
 // The text with its ASCII letters upper-cased and every other byte as it is: how Dialdeck
 // compares texts without regard to case.
 std::string upperAscii(std::string text);
+// Whether two texts are the same but for the case of their ASCII letters.
+bool sameIgnoringCase(std::string_view a, std::string_view b);
 
 // A property read as text: its bytes up to the first zero byte, or all 257 when there is
 // none; empty when the device lacks it or it does not fit 257 bytes.

@@ -54,11 +54,11 @@ folder=${folders[0]%/}
 
 for file in dialdeck.exe dialdeck-demo.exe dialdeckctl.exe dialdeck-start.exe Qt6Core.dll \
     Qt6Gui.dll Qt6Widgets.dll platforms/qwindows.dll libstdc++-6.dll libgcc_s_seh-1.dll \
-    libwinpthread-1.dll Items.itm default.itm itemindex.itm README.txt LICENSE.txt \
+    libwinpthread-1.dll Items.itm default.itm multitap.txt itemindex.itm README.txt LICENSE.txt \
     THIRD-PARTY-NOTICES.txt LGPL-3.txt GPL-3.txt; do
     [ -f "$folder/$file" ] || fail "$file is missing"
 done
-for name in Items.itm default.itm; do
+for name in Items.itm default.itm multitap.txt; do
     cmp -s "$folder/$name" "$data/$name" || fail "$name differs from data/$name"
 done
 # dialdeck.exe started in the unpacked folder works the default assignment.
