@@ -57,7 +57,10 @@ void AssignmentComboBox::showPopup() {
         listMade_ = true;
         setItemDelegate(new FixedHeightDelegate(kItemHeight, this));
         // Rows of one height: the list lays out a million items without asking each its size.
-        if (auto* list = qobject_cast<QListView*>(view())) list->setUniformItemSizes(true);
+        if (auto* list = qobject_cast<QListView*>(view())) {
+            list->setUniformItemSizes(true);
+            list->setLayoutMode(QListView::Batched);
+        }
     }
     if (onPopup) onPopup(*view());
     QComboBox::showPopup();
