@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QLineEdit>
+#include <QListView>
 #include <QStyledItemDelegate>
 
 namespace dialdeck::app {
@@ -55,6 +56,11 @@ void AssignmentComboBox::showPopup() {
     if (!listMade_) {
         listMade_ = true;
         setItemDelegate(new FixedHeightDelegate(kItemHeight, this));
+        // Rows of one height: the list lays out a million items without asking each its size.
+        if (auto* list = qobject_cast<QListView*>(view())) {
+            list->setUniformItemSizes(true);
+            list->setLayoutMode(QListView::Batched);
+        }
     }
     if (onPopup) onPopup(*view());
     QComboBox::showPopup();

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # dialdeck-demo end to end, on a virtual X server with real X events: the virtual phone arrives
 # as a modem, is switched to P2K mode and opened, the status lines say so, a key pressed in the
-# edit box reaches the phone, and File > Exit saves the assignment and ends the program (its
-# "Virtual phone" window still open) with status 0.
+# edit box reaches the phone, and File > Exit ends the program (its "Virtual phone" window still
+# open) with status 0, leaving the assignment, which nobody edited, untouched.
 # Usage: demo_end_to_end.sh DEMO_BINARY DATA_DIR [RUNNER...]
 #   RUNNER runs a Windows build's DEMO_BINARY (wine; its programs write lines ending in CR LF).
 #   There the keypad's 5 is clicked and then typed, and File > Exit is clicked.
@@ -26,7 +26,7 @@ trap cleanup EXIT
 cp "$data/Items.itm" "$data/default.itm" "$work/"
 cp "$data/default.itm" "$work/itemindex.itm"
 cd "$work" || exit 1
-touch -d '2001-01-01 00:00' itemindex.itm  # the save at exit gives it a new time
+touch -d '2001-01-01 00:00' itemindex.itm  # a close with no edit writes nothing
 
 display=:$((200 + $$ % 300))
 Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
@@ -135,6 +135,7 @@ wait "$app"
 status=$?
 app=
 [ "$status" -eq 0 ] || { echo "FAIL: dialdeck-demo ended with status $status"; cat err.txt; exit 1; }
-[ -n "$(find itemindex.itm -newermt '2002-01-01')" ] || { echo "FAIL: itemindex.itm not saved"; exit 1; }
-cmp -s itemindex.itm "$data/default.itm" || { echo "FAIL: the save changed itemindex.itm"; exit 1; }
-echo "ok: modem switched, phone opened, key 0x05 pressed, File > Exit saved and ended the demo"
+[ -z "$(find itemindex.itm -newermt '2002-01-01')" ] ||
+    { echo "FAIL: itemindex.itm rewritten though nothing was edited"; exit 1; }
+cmp -s itemindex.itm "$data/default.itm" || { echo "FAIL: the close changed itemindex.itm"; exit 1; }
+echo "ok: modem switched, phone opened, key 0x05 pressed, File > Exit ended the demo, file untouched"
