@@ -13,6 +13,7 @@
 #include "app/Form2.h"
 #include "app/NoticePump.h"
 #include "app/Pictures.h"
+#include "app/UnattendedEnding.h"
 #include "app/VirtualPhoneWindow.h"
 #include "host/Platform.h"
 #include "host/sim/Clocks.h"
@@ -24,9 +25,12 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(app::dialdeckIcon());
 
     // The demo works the same files as dialdeck: one window per folder for both.
+    platform::ignoreBrokenPipeSignal();
     const auto files = platform::makeTextFiles();
     const auto folderLock = app::lockWorkingFolder(*files);
     if (!folderLock) return 1;
+    // A signal, the session's end or the display going away saves like File > Exit.
+    app::UnattendedEnding ending(QCoreApplication::applicationName(), platform::watchEndRequests);
 
     sim::SteadyClock clock;
     sim::VirtualBus bus(clock);
@@ -37,6 +41,7 @@ int main(int argc, char* argv[]) {
     app::TForm1 form1(*files, bus);
     app::TForm2 form2;
     form1.setAuthorBox(&form2);
+    ending.setWindow(&form1);
 
     app::VirtualPhoneWindow phoneWindow;
     // The demo ends with its Dialdeck window, as dialdeck does: closing that window (and saving)

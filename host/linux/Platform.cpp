@@ -1,5 +1,8 @@
 #include "host/Platform.h"
 
+#include <csignal>
+
+#include "host/linux/EndSignals.h"
 #include "host/linux/LinuxHost.h"
 #include "host/linux/PosixTextFiles.h"
 
@@ -15,6 +18,14 @@ std::unique_ptr<keymap::TextFiles> makeTextFiles() {
     // A file size limit must fail a save as a write error, not kill the program mid-save.
     hostlinux::ignoreFileSizeSignal();
     return std::make_unique<hostlinux::PosixTextFiles>();
+}
+
+std::unique_ptr<EndRequests> watchEndRequests(std::function<void()> /*announce*/) {
+    return std::make_unique<hostlinux::EndSignals>();
+}
+
+void ignoreBrokenPipeSignal() {
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 }  // namespace dialdeck::platform
