@@ -128,13 +128,16 @@ bool UnattendedEnding::end(const QString& why, bool wait) {
     status_ = failure.isEmpty() ? 0 : 1;
     if (!failure.isEmpty()) {
         const QString line = programName_ + QStringLiteral(": ") + why +
-                             QStringLiteral(": the assignment is not saved, the file is left as "
-                                            "it was: ") +
+                             QStringLiteral(
+                                 ": the assignment is not saved, the file is left as "
+                                 "it was: ") +
                              failure + QLatin1Char('\n');
         std::fputs(line.toLocal8Bit().constData(), stderr);
         std::fflush(stderr);
     }
-    QCoreApplication::exit(status_);
+    // Other windows (the demo's phone) go too. Without a running loop (a test) nothing is left
+    // to end, and an exit now would end the next loop before it starts.
+    if (QThread::currentThread()->loopLevel() > 0) QCoreApplication::exit(status_);
     return true;
 }
 

@@ -42,7 +42,8 @@ class UnattendedEnding : public QObject {
     // display is going now), the close is tried at once. Gives false when nothing was closed.
     bool end(const QString& why, bool wait = true);
 
-    // Whether the program ended (or is ending) this way, and its status.
+    // Whether the program ended (or is ending) this way, and its status: the program's exit
+    // status then, whatever the event loop gives back.
     bool ended() const { return ended_; }
     int status() const { return status_; }
 

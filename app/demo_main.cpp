@@ -83,5 +83,6 @@ int main(int argc, char* argv[]) {
     form1.activateWindow();
     phoneWindow.move(form1.frameGeometry().topRight() + QPoint(16, 0));
     phoneWindow.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    return ending.ended() ? ending.status() : status;
 }

@@ -62,5 +62,6 @@ int main(int argc, char* argv[]) {
 
     form1.show();
     form1.activateWindow();  // a session without a window manager activates nothing itself
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    return ending.ended() ? ending.status() : status;
 }

@@ -23,7 +23,7 @@ class EndSignals : public platform::EndRequests {
   private:
     UniqueFd read_;
     UniqueFd write_;
-    struct sigaction old_[3] {};
+    struct sigaction old_[3]{};
 };
 
 }  // namespace dialdeck::hostlinux
