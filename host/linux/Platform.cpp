@@ -4,6 +4,7 @@
 
 #include "host/linux/EndSignals.h"
 #include "host/linux/LinuxHost.h"
+#include "host/linux/NonBlockingOutput.h"
 #include "host/linux/PosixTextFiles.h"
 
 namespace dialdeck::platform {
@@ -22,6 +23,10 @@ std::unique_ptr<keymap::TextFiles> makeTextFiles() {
 
 std::unique_ptr<EndRequests> watchEndRequests(std::function<void()> /*announce*/) {
     return std::make_unique<hostlinux::EndSignals>();
+}
+
+std::unique_ptr<NonBlockingOutput> openNonBlockingOutput(int stream) {
+    return std::make_unique<hostlinux::NonBlockingOutput>(stream);
 }
 
 void ignoreBrokenPipeSignal() {

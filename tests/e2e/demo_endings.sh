@@ -35,13 +35,14 @@ start_x() {
     for _ in $(seq 100); do xdotool getmouselocation >/dev/null 2>&1 && return; sleep 0.1; done
 }
 
-# Starts the demo in a fresh folder and types F7 over the first box's text (Num1).
+# Starts the demo in a fresh folder, its standard output to $1 (out.txt by default), and
+# types F7 over the first box's text (Num1).
 start_and_edit() {
     rm -f ./*.itm out.txt err.txt
     cp "$data/Items.itm" "$data/default.itm" .
     cp "$data/default.itm" itemindex.itm
     unset QT_QPA_PLATFORM
-    "$demo" >out.txt 2>err.txt &
+    "$demo" >"${1:-out.txt}" 2>err.txt &
     app=$!
     win=
     for _ in $(seq 200); do
@@ -51,8 +52,8 @@ start_and_edit() {
     done
     [ -n "$win" ] || { fail "no Dialdeck window"; return 1; }
     eval "$(xdotool getwindowgeometry --shell "$win")"
-    local left=$(( (WIDTH - 395) / 2 ))
-    local client=$(( HEIGHT - 585 - left ))
+    left=$(( (WIDTH - 395) / 2 ))
+    client=$(( HEIGHT - 585 - left ))
     sleep 0.5
     xdotool mousemove --window "$win" $((left + 88 + 20)) $((client + 40 + 10)) click 1
     sleep 0.3
@@ -106,6 +107,38 @@ start_and_edit && {
     grep -q '^dialdeck-demo: SIGTERM: the assignment is not saved, the file is left as it was: Cannot create file ".*/itemindex.itm"\. Permission denied\.$' err.txt ||
         fail "no reason on standard error"
 }
+
+# The keypad's 5 (SpeedButton12 at 48, 184 in GroupBox6 at 256, 8), clicked $1 times: each
+# click prints what the phone receives.
+click_five() {
+    xdotool mousemove --window "$win" $((left + 256 + 48 + 15)) $((client + 8 + 184 + 15)) \
+        click --repeat "$1" --delay 5 1
+}
+
+# Its reader gone (| head -c1) or stalled (a reader that never reads, as a paused | less): the
+# clicks print on, the window neither ends nor waits, and the signal still saves.
+rm -f pipe && mkfifo pipe
+for reader in gone stalled; do
+    case="reader $reader"
+    if [ "$reader" = gone ]; then
+        head -c1 <pipe >/dev/null &
+    else
+        sleep 600 <pipe &
+    fi
+    reader_pid=$!
+    start_and_edit pipe || continue
+    sleep 1  # the phone's arrival has printed (and ended head)
+    click_five 1500
+    sleep 1
+    kill -0 "$app" 2>/dev/null || fail "the demo ended"
+    kill -s TERM "$app"
+    ended
+    status=$?
+    [ "$status" -eq 0 ] || fail "status $status"
+    sed -n 2p itemindex.itm | grep -qx $'F7\r' || fail "line 1 is '$(sed -n 2p itemindex.itm)'"
+    kill "$reader_pid" 2>/dev/null
+    wait "$reader_pid" 2>/dev/null
+done
 
 case="X server gone"
 start_and_edit && {
