@@ -11,8 +11,10 @@
 #include "app/CaretBlinkTimeout.h"
 #include "app/Form1.h"
 #include "app/Form2.h"
+#include "app/LinePrinter.h"
 #include "app/NoticePump.h"
 #include "app/Pictures.h"
+#include "app/UnattendedEnding.h"
 #include "app/VirtualPhoneWindow.h"
 #include "host/Platform.h"
 #include "host/sim/Clocks.h"
@@ -23,10 +25,19 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setWindowIcon(app::dialdeckIcon());
 
+    platform::ignoreBrokenPipeSignal();
     // The demo works the same files as dialdeck: one window per folder for both.
     const auto files = platform::makeTextFiles();
     const auto folderLock = app::lockWorkingFolder(*files);
     if (!folderLock) return 1;
+    // A signal, the session's end or the display going away saves like File > Exit.
+    app::UnattendedEnding ending(QCoreApplication::applicationName(), platform::watchEndRequests);
+
+    // What the phone goes through, and the status lines: a reader that is slow or gone never
+    // holds up or ends the window.
+    const std::string name = QCoreApplication::applicationName().toStdString();
+    app::LinePrinter phoneLines(platform::openNonBlockingOutput(1), name);
+    app::LinePrinter statusLines(platform::openNonBlockingOutput(2), name);
 
     sim::SteadyClock clock;
     sim::VirtualBus bus(clock);
@@ -37,14 +48,14 @@ int main(int argc, char* argv[]) {
     app::TForm1 form1(*files, bus);
     app::TForm2 form2;
     form1.setAuthorBox(&form2);
+    ending.setWindow(&form1);
 
     app::VirtualPhoneWindow phoneWindow;
     // The demo ends with its Dialdeck window, as dialdeck does: closing that window (and saving)
     // quits, and the phone's window goes with it. Closing the phone's window alone quits nothing.
     phoneWindow.setAttribute(Qt::WA_QuitOnClose, false);
-    phone.setListener([&phoneWindow](const sim::PhoneEvent& event) {
-        std::fputs((sim::formatPhoneEvent(event) + '\n').c_str(), stdout);
-        std::fflush(stdout);
+    phone.setListener([&phoneWindow, &phoneLines](const sim::PhoneEvent& event) {
+        phoneLines.print(sim::formatPhoneEvent(event));
         phoneWindow.takeEvent(event);
     });
 
@@ -65,14 +76,15 @@ int main(int argc, char* argv[]) {
     QObject::connect(&phoneWindow, &app::VirtualPhoneWindow::letterPending, &due, rearm);
 
     // The status lines on the console too, whenever they change.
-    QObject::connect(form1.Timer1, &QTimer::timeout, &form1, [&form1, last = QString()]() mutable {
-        const QString now = form1.Label24->text() + QLatin1Char('|') + form1.Label25->text();
-        if (now == last) return;
-        last = now;
-        std::fprintf(stderr, "dialdeck-demo: status \"%s\" \"%s\"\n",
-                     form1.Label24->text().toLocal8Bit().constData(),
-                     form1.Label25->text().toLocal8Bit().constData());
-    });
+    QObject::connect(
+        form1.Timer1, &QTimer::timeout, &form1, [&form1, &statusLines, last = QString()]() mutable {
+            const QString now = form1.Label24->text() + QLatin1Char('|') + form1.Label25->text();
+            if (now == last) return;
+            last = now;
+            statusLines.print("dialdeck-demo: status \"" +
+                              form1.Label24->text().toLocal8Bit().toStdString() + "\" \"" +
+                              form1.Label25->text().toLocal8Bit().toStdString() + "\"");
+        });
 
     QTimer::singleShot(1000, &form1, [&phone] { phone.plug(sim::PhoneMode::Modem); });
 
@@ -80,5 +92,6 @@ int main(int argc, char* argv[]) {
     form1.activateWindow();
     phoneWindow.move(form1.frameGeometry().topRight() + QPoint(16, 0));
     phoneWindow.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    return ending.ended() ? ending.status() : status;
 }

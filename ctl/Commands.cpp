@@ -223,6 +223,8 @@ int pressKeys(usb::Host& host, const std::vector<std::string>& keyNames, Console
             return kExitFailure;
         }
         console.out << "pressed " << keyNames[i] << '\n';
+        // Nobody reads any more (| head): the rest is not pressed, as if the write had ended us.
+        if (!console.out) return kExitFailure;
     }
     return kExitOk;
 }

@@ -103,9 +103,8 @@ class FolderLock {
 //  - No temporary file outlives a save; one left behind by a killed save is removed by the next.
 //
 // Locking (lockFolder): one Dialdeck per folder, so that two windows never save over each
-// other. The lock is a file ".itemindex.itm.lock" in the folder (or, where the folder takes no
-// new file, the folder itself), held until the FolderLock goes, and released by the system when
-// the process ends, so a lock left by a dead process is taken over.
+// other. The lock is held on the folder itself (no file in it that could be bent to bypass it),
+// until the FolderLock goes, and released by the system when the process ends however it ends.
 class TextFiles {
   public:
     virtual ~TextFiles() = default;

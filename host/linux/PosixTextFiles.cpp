@@ -1,4 +1,5 @@
 #include "host/linux/PosixTextFiles.h"
+#include "host/linux/FolderLock.h"
 #include "host/linux/UniqueFd.h"
 
 #include <dirent.h>
@@ -29,7 +30,6 @@
 namespace dialdeck::hostlinux {
 namespace {
 
-constexpr const char* kLockName = ".itemindex.itm.lock";
 // How long a write to a FIFO or a device may wait for its reader to take the bytes.
 constexpr std::chrono::milliseconds kDeviceWriteLimit{5000};
 
@@ -340,28 +340,6 @@ bool onlyInPlaceKeeps(const std::string& path, const struct stat& st) {
            ::getxattr(path.c_str(), "system.posix_acl_access", nullptr, 0) >= 0;
 }
 
-class PosixFolderLock : public keymap::FolderLock {
-  public:
-    // removeAtEnd: the lock file's path, when it is ours to remove; empty otherwise.
-    PosixFolderLock(UniqueFd fd, std::string removeAtEnd)
-        : fd_(std::move(fd)), removeAtEnd_(std::move(removeAtEnd)) {}
-    ~PosixFolderLock() override {
-        // Removed while still locked: whoever opened the old file finds its name gone and tries
-        // again.
-        if (!removeAtEnd_.empty()) ::unlink(removeAtEnd_.c_str());
-    }
-
-  private:
-    UniqueFd fd_;
-    std::string removeAtEnd_;
-};
-
-long pidIn(int fd) {
-    char text[32] = {};
-    const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
-    return n > 0 ? std::strtol(text, nullptr, 10) : 0;
-}
-
 }  // namespace
 
 void ignoreFileSizeSignal() {
@@ -467,45 +445,7 @@ std::optional<keymap::FileStamp> PosixTextFiles::stampOf(const std::string& name
 }
 
 std::unique_ptr<keymap::FolderLock> PosixTextFiles::lockFolder() {
-    const std::string lockPath = fullPath(kLockName);
-    const std::string folder = folderOf(lockPath);
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        bool ours = true;
-        bool onFolder = false;
-        UniqueFd fd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
-        if (!fd.valid() && (errno == EACCES || errno == EPERM || errno == EROFS)) {
-            // A folder that takes no new file: an old lock file, or the folder itself.
-            ours = false;
-            fd = UniqueFd(::open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-            if (!fd.valid() && errno == ENOENT) {
-                onFolder = true;
-                fd = UniqueFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            }
-        }
-        if (!fd.valid()) break;
-        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-            if (errno != EWOULDBLOCK) break;
-            throw keymap::FolderInUse(
-                keymap::folderInUseMessage(folder, onFolder ? 0 : pidIn(fd.get())));
-        }
-        if (!onFolder) {
-            // The last holder may have removed the file between our open and our lock.
-            struct stat held {};
-            struct stat named {};
-            if (::fstat(fd.get(), &held) != 0 || ::stat(lockPath.c_str(), &named) != 0 ||
-                held.st_ino != named.st_ino || held.st_dev != named.st_dev) {
-                continue;
-            }
-        }
-        if (ours) {
-            const std::string pid = std::to_string(::getpid()) + "\n";
-            if (::ftruncate(fd.get(), 0) == 0) {
-                [[maybe_unused]] const ssize_t n = ::pwrite(fd.get(), pid.data(), pid.size(), 0);
-            }
-        }
-        return std::make_unique<PosixFolderLock>(std::move(fd), ours ? lockPath : std::string());
-    }
-    return std::make_unique<keymap::FolderLock>();
+    return lockFolderAt(folderOf(fullPath("itemindex.itm")));
 }
 
 }  // namespace dialdeck::hostlinux

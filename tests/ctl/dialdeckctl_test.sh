@@ -51,6 +51,22 @@ if [ -w /dev/full ]; then
     done
 fi
 
+# A reader that goes away: status 1 with the reason (not death by SIGPIPE), and no more keys.
+keys=$(printf '1 %.0s' $(seq 3000))
+pipe_err=$(mktemp)
+# shellcheck disable=SC2086
+{ "$ctl" --virtual press $keys 2>"$pipe_err" | head -c1 >/dev/null; } 2>/dev/null
+status=${PIPESTATUS[0]}
+pressed=$(grep -c "virtual phone: key" "$pipe_err")
+if [ "$status" -ne 1 ] || ! grep -q "cannot write to standard output" "$pipe_err" ||
+    [ "$pressed" -ge 3000 ]; then
+    echo "FAIL press | head -c1: status $status, $pressed keys pressed" >&2
+    failures=$((failures + 1))
+else
+    echo "ok press | head -c1"
+fi
+rm -f "$pipe_err"
+
 version=$("$ctl" --version)
 if [[ "$version" != "dialdeckctl "[0-9]* ]]; then
     echo "FAIL --version printed '$version'" >&2

@@ -469,42 +469,6 @@ TEST_F(PosixTextFilesTest, ReadsAreBoundedAndNeverWait) {
     EXPECT_EQ("", files.readWhole("fifo.itm"));  // no writer: nothing to read
 }
 
-// One Dialdeck per folder: a second lock fails and names the holder; the lock of a process that
-// died is taken over; a folder that takes no new file is locked as well.
-TEST_F(PosixTextFilesTest, OneLockPerFolder) {
-    const fs::path lockFile = dir / ".itemindex.itm.lock";
-    const std::string inUse = "Dialdeck is already running in \"" + dir.string() + "\"";
-    PosixTextFiles files(dir);
-    {
-        const auto held = files.lockFolder();
-        EXPECT_EQ(std::to_string(::getpid()) + "\n", readFile(lockFile));
-        EXPECT_EQ(inUse + " (process " + std::to_string(::getpid()) +
-                      "). Only one window may keep the assignment of a folder: use that one",
-                  errorOf([&] { PosixTextFiles(dir).lockFolder(); }));
-    }
-    EXPECT_FALSE(fs::exists(lockFile));
-
-    // A process that dies holding the lock leaves its file behind, and no lock.
-    const keymap::testing::ChildOutcome dead = keymap::testing::inChild([&]() -> std::string {
-        [[maybe_unused]] const auto lock = PosixTextFiles(dir).lockFolder().release();
-        ::_exit(0);
-    });
-    ASSERT_EQ(0, dead.exitCode);
-    ASSERT_TRUE(fs::exists(lockFile));
-    EXPECT_NO_THROW(files.lockFolder());
-
-    ::chmod(dir.c_str(), 0555);
-    const keymap::testing::ChildOutcome readOnly = keymap::testing::inChild([&] {
-        keymap::testing::becomeNobody();
-        const auto first = PosixTextFiles(dir).lockFolder();
-        return errorOf([&] { PosixTextFiles(dir).lockFolder(); });
-    });
-    if (readOnly.exitCode == keymap::testing::kCannotSwitchUser)
-        GTEST_SKIP() << "cannot become nobody";
-    EXPECT_EQ(inUse + ". Only one window may keep the assignment of a folder: use that one",
-              readOnly.report);
-}
-
 TEST_F(PosixTextFilesTest, ShippedFilesThroughAStartByDefaultAndClose) {
     fs::copy_file(fs::path(DIALDECK_DATA_DIR) / "Items.itm", dir / "Items.itm");
     fs::copy_file(fs::path(DIALDECK_DATA_DIR) / "default.itm", dir / "default.itm");
