@@ -117,7 +117,10 @@ class TForm1 : public QMainWindow {
     void routeKeys();
     void routeKeysOf(QWidget* control);
     void FormKeyDown(std::uint16_t& Key);
-    void dispatchKey(const QKeyEvent& event);
+    // The key-down of a routed control, through FormKeyDown; true when it went to the phone.
+    bool dispatchKey(const QKeyEvent& event);
+    // Whether the key names a row, that is, whether its key-down will click a button.
+    bool keyReachesThePhone(const QKeyEvent& event) const;
 
     void FormCreate();
     void reportError(const std::exception& error);
