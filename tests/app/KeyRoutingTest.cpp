@@ -94,16 +94,16 @@ TEST_F(KeyRoutingTest, AKeySentToThePhoneLeavesTheFocusedBoxAsItWas) {
                                                  {5, "Num5"},  {41, "Space"}, {43, "F4"}};
     for (const bool reaches : {true, false}) {
         SCOPED_TRACE(reaches ? "assigned" : "not assigned");
-        TForm1& form = start(reaches ? assigned : std::map<int, std::string>{{7, "Enter"}});
+        TForm1& form = start(reaches ? assigned : std::map<int, std::string>{});
         QComboBox* box = form.comboBox(7);
         for (const Press& p : presses) {
             SCOPED_TRACE(QKeySequence(p.key).toString().toStdString());
             clicks.clear();
-            box->setEditText(QStringLiteral("Enter"));
+            box->setCurrentIndex(1);  // "F2", between two names of the list
             focus(box);
             press(p.key, p.modifiers);
             const bool changed =
-                box->currentText() != "Enter" || QApplication::activePopupWidget() != nullptr;
+                box->currentText() != "F2" || QApplication::activePopupWidget() != nullptr;
             if (QApplication::activePopupWidget() != nullptr) press(Qt::Key_Escape);
             EXPECT_EQ(QApplication::focusWidget(), box);
             if (reaches && p.keyIndex >= 0) {
@@ -125,7 +125,7 @@ TEST_F(KeyRoutingTest, AnAssignedAltOrF10LeavesTheFocusOutOfTheMenuBar) {
     ASSERT_NE(windowsStyle, nullptr);
     windowsStyle->setParent(&form);
     form.menuBar()->setStyle(windowsStyle);
-    for (QWidget* control : {static_cast<QWidget*>(form.Edit1), form.comboBox(5)}) {
+    for (QWidget* control : std::vector<QWidget*>{form.Edit1, form.comboBox(5)}) {
         SCOPED_TRACE(control->objectName().toStdString());
         focus(control);
         press(Qt::Key_Alt);
