@@ -70,7 +70,10 @@ int main(int argc, char* argv[]) {
         std::fflush(stdout);
         phoneWindow.takeEvent(event);
     });
-    phone.plug(*plugged);  // before the window: Dialdeck finds it there at its start
+    // Before the window: Dialdeck finds the phone there at its start. Its arrival notice is
+    // dealt out now, to nobody, so that the next notice calls the pump.
+    phone.plug(*plugged);
+    bus.dispatchNotices();
 
     app::NoticePump pump(bus);
     app::CaretBlinkTimeout caret;
