@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QStyledItemDelegate>
+#include <QWheelEvent>
 
 namespace dialdeck::app {
 
@@ -32,6 +33,17 @@ AssignmentComboBox::AssignmentComboBox(QCompleter& standIn, QWidget* parent) : Q
     edit->setCompleter(&standIn);  // an edit field with a completer gets none from Qt
     setLineEdit(edit);
     setCompleter(nullptr);
+    // The wheel neither takes the focus nor, over a box without it, changes the box: a wheel
+    // turned while the pointer passes over the table changes no assignment unasked.
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void AssignmentComboBox::wheelEvent(QWheelEvent* event) {
+    if (!hasFocus()) {
+        event->ignore();
+        return;
+    }
+    QComboBox::wheelEvent(event);
 }
 
 void AssignmentComboBox::focusInEvent(QFocusEvent* event) {

@@ -1,8 +1,12 @@
 // dialdeck-demo: Dialdeck's window on a virtual USB bus with one virtual phone, for anyone
 // without a phone. The phone arrives in modem mode a second after start; Dialdeck switches it
-// to P2K mode and opens it. Everything the phone goes through is printed, one line each.
+// to P2K mode and opens it. With "--plugged p2k" or "--plugged modem" the phone is plugged in
+// before the start instead, in that mode. Everything the phone goes through is printed, one
+// line each.
 
 #include <cstdio>
+#include <cstring>
+#include <optional>
 
 #include <QApplication>
 #include <QLabel>
@@ -20,9 +24,34 @@
 #include "host/sim/Clocks.h"
 #include "host/sim/VirtualBus.h"
 
+namespace {
+
+// The mode of "--plugged MODE", Gone without the option, nothing when the arguments are wrong.
+std::optional<dialdeck::sim::PhoneMode> pluggedAtStart(int argc, char* argv[]) {
+    using dialdeck::sim::PhoneMode;
+    if (argc == 1) return PhoneMode::Gone;
+    if (argc == 3 && std::strcmp(argv[1], "--plugged") == 0) {
+        if (std::strcmp(argv[2], "p2k") == 0) return PhoneMode::P2K;
+        if (std::strcmp(argv[2], "modem") == 0) return PhoneMode::Modem;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
     using namespace dialdeck;
-    QApplication application(argc, argv);
+    QApplication application(argc, argv);  // takes Qt's own arguments out of argv
+    const std::optional<sim::PhoneMode> plugged = pluggedAtStart(argc, argv);
+    if (!plugged) {
+        std::fputs(
+            "usage: dialdeck-demo [--plugged p2k|modem]\n"
+            "  --plugged MODE  the virtual phone is plugged in before the start, in P2K\n"
+            "                  or modem mode (without it, it arrives as a modem a second\n"
+            "                  after the start)\n",
+            stderr);
+        return 2;
+    }
     QApplication::setWindowIcon(app::dialdeckIcon());
 
     platform::ignoreBrokenPipeSignal();
@@ -43,13 +72,6 @@ int main(int argc, char* argv[]) {
     sim::VirtualBus bus(clock);
     sim::VirtualPhone& phone = bus.plugPhone(sim::PhoneMode::Gone);
 
-    app::NoticePump pump(bus);
-    app::CaretBlinkTimeout caret;
-    app::TForm1 form1(*files, bus);
-    app::TForm2 form2;
-    form1.setAuthorBox(&form2);
-    ending.setWindow(&form1);
-
     app::VirtualPhoneWindow phoneWindow;
     // The demo ends with its Dialdeck window, as dialdeck does: closing that window (and saving)
     // quits, and the phone's window goes with it. Closing the phone's window alone quits nothing.
@@ -58,6 +80,17 @@ int main(int argc, char* argv[]) {
         phoneLines.print(sim::formatPhoneEvent(event));
         phoneWindow.takeEvent(event);
     });
+    // Before the window: Dialdeck finds the phone there at its start. Its arrival notice is
+    // dealt out now, to nobody, so that the next notice calls the pump.
+    phone.plug(*plugged);
+    bus.dispatchNotices();
+
+    app::NoticePump pump(bus);
+    app::CaretBlinkTimeout caret;
+    app::TForm1 form1(*files, bus);
+    app::TForm2 form2;
+    form1.setAuthorBox(&form2);
+    ending.setWindow(&form1);
 
     // The phone's own timing (coming back after a mode switch) runs on the bus's clock. A timer
     // may fire a little early, so every run re-arms it for whatever is still to come.
@@ -86,12 +119,16 @@ int main(int argc, char* argv[]) {
                               form1.Label25->text().toLocal8Bit().toStdString() + "\"");
         });
 
-    QTimer::singleShot(1000, &form1, [&phone] { phone.plug(sim::PhoneMode::Modem); });
+    if (*plugged == sim::PhoneMode::Gone) {
+        QTimer::singleShot(1000, &form1, [&phone] { phone.plug(sim::PhoneMode::Modem); });
+    }
 
     form1.show();
-    form1.activateWindow();
     phoneWindow.move(form1.frameGeometry().topRight() + QPoint(16, 0));
+    // The keys typed first are for the phone: the Dialdeck window is the active one.
+    phoneWindow.setAttribute(Qt::WA_ShowWithoutActivating);
     phoneWindow.show();
+    form1.activateWindow();
     const int status = QApplication::exec();
     return ending.ended() ? ending.status() : status;
 }
