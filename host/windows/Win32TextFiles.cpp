@@ -56,8 +56,12 @@ std::string errorText(DWORD error) {
     throw keymap::FileError(keymap::cannotCreateMessage(utf8(path), errorText(error)));
 }
 
-[[noreturn]] void failTooLong() {
-    throw keymap::FileError(std::string(keymap::kTextExceedsCapacity));
+[[noreturn]] void failReadOnly(const std::wstring& path) {
+    throw keymap::FileError(keymap::cannotCreateMessage(utf8(path), keymap::kFileIsReadOnly));
+}
+
+[[noreturn]] void failTooLong(const std::wstring& path) {
+    throw keymap::FileError(keymap::textExceedsCapacityMessage(utf8(path)));
 }
 
 std::wstring currentDirectory() {
@@ -370,7 +374,8 @@ std::string Win32TextFiles::readWhole(const std::string& name) {
     if (onDisk(file.get())) {
         LARGE_INTEGER size{};
         if (::GetFileSizeEx(file.get(), &size)) {
-            if (static_cast<std::uint64_t>(size.QuadPart) > keymap::kMaxFileBytes) failTooLong();
+            if (static_cast<std::uint64_t>(size.QuadPart) > keymap::kMaxFileBytes)
+                failTooLong(path);
             bytes.reserve(static_cast<std::size_t>(size.QuadPart));
         }
     } else {
@@ -386,7 +391,7 @@ std::string Win32TextFiles::readWhole(const std::string& name) {
             failOpen(path, error);
         }
         if (read == 0) break;
-        if (bytes.size() + read > keymap::kMaxFileBytes) failTooLong();
+        if (bytes.size() + read > keymap::kMaxFileBytes) failTooLong(path);
         bytes.append(chunk.data(), read);
     }
     return bytes;
@@ -397,9 +402,8 @@ void Win32TextFiles::writeWhole(const std::string& name, const std::string& byte
     // A read-only file is read-only for administrators too, who could open it for writing.
     const DWORD entry = ::GetFileAttributesW(path.c_str());
     const bool known = entry != INVALID_FILE_ATTRIBUTES;
-    if (known && (entry & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
-        failCreate(path, ERROR_ACCESS_DENIED);
-    }
+    if (known && (entry & FILE_ATTRIBUTE_DIRECTORY)) failCreate(path, ERROR_ACCESS_DENIED);
+    if (known && (entry & FILE_ATTRIBUTE_READONLY)) failReadOnly(path);
     const bool link = known && (entry & FILE_ATTRIBUTE_REPARSE_POINT);
     // The file must take a writer now, or the replace would go where a write could not: a
     // file not writable by this user, one another program holds without write sharing.
@@ -445,6 +449,29 @@ bool Win32TextFiles::exists(const std::string& name) {
     // Anything but a plain absence counts as present, so that nothing is replaced unseen.
     const DWORD error = ::GetLastError();
     return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+}
+
+std::optional<keymap::FileStamp> Win32TextFiles::stampOf(const std::string& name) {
+    const std::wstring path = wide(fullPath(name));
+    // No access rights, every sharing: only the file's metadata is asked for, so the open
+    // conflicts with no other program's sharing and breaks no other program's oplock.
+    const UniqueHandle file(::CreateFileW(path.c_str(), 0,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid() || !onDisk(file.get())) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(file.get(), &info)) return std::nullopt;
+    keymap::FileStamp stamp;
+    stamp.device = info.dwVolumeSerialNumber;
+    stamp.inode = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    stamp.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+    // FILETIME counts 100 ns steps from 1601; the stamp counts from 1970 (wrapping, never
+    // overflowing, for times no file has).
+    constexpr std::uint64_t kTicksTo1970 = 116444736000000000ULL;
+    const std::uint64_t ticks = (std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                                info.ftLastWriteTime.dwLowDateTime;
+    stamp.modifiedNs = static_cast<std::int64_t>((ticks - kTicksTo1970) * 100);
+    return stamp;
 }
 
 std::unique_ptr<keymap::FolderLock> Win32TextFiles::lockFolder() {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "ctl/Commands.h"
 #include "ctl/Program.h"
 #include "ctl/TypeCommand.h"
 #include "host/sim/Clocks.h"
@@ -143,11 +144,12 @@ TEST_F(TypeTest, NothingIsPressedWhenTheTextOrTheLayoutIsWrong) {
         {{"type", "--layout", ownLayout, "aB"},
          "dialdeckctl: character 2, 'B', is an upper-case letter and the layout names no case "
          "key (--case-key)\ndialdeckctl: nothing was typed\n"},
+        // (The path as every message quotes it: a Windows path's backslashes doubled.)
         {{"type", "--layout", badLayout, "a"},
-         "dialdeckctl: '" + badLayout + "', line 2: unknown key 'frob'\n"},
+         "dialdeckctl: " + singleQuoted(badLayout) + ", line 2: unknown key 'frob'\n"},
         {{"type", "--layout", badLayout + ".gone", "a"},
-         "dialdeckctl: cannot read the layout '" + badLayout +
-             ".gone': No such file or directory\n"},
+         "dialdeckctl: cannot read the layout " + singleQuoted(badLayout + ".gone") +
+             ": No such file or directory\n"},
         {{"type", "--case-key", "2", "a"},
          "dialdeckctl: the case key cannot be '2', which types characters\n"},
         {{"type", "--case-key", "right", "a"},

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -165,7 +166,9 @@ TEST_F(Win32TextFilesTest, AFileThatCannotBeWrittenIsLeftWhole) {
 
     writeFile(target, "mine");
     ASSERT_TRUE(::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY));
-    saveFails(ERROR_ACCESS_DENIED);
+    EXPECT_EQ(errorOf([&] { files.writeWhole("itemindex.itm", "new"); }),
+              "Cannot create file \"" + path("itemindex.itm") + "\". The file is read-only");
+    EXPECT_EQ(entries(), std::set<std::string>{"itemindex.itm"});
     EXPECT_EQ(readFile(target), "mine");
     ASSERT_TRUE(::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL));
 
@@ -256,7 +259,8 @@ TEST_F(Win32TextFilesTest, AFileBeyondTheLimitIsRefused) {
     makeFile("big.itm", keymap::kMaxFileBytes + 1);
     makeFile("limit.itm", keymap::kMaxFileBytes);
     Win32TextFiles files(u8(dir));
-    EXPECT_EQ(errorOf([&] { files.readWhole("big.itm"); }), keymap::kTextExceedsCapacity);
+    EXPECT_EQ(errorOf([&] { files.readWhole("big.itm"); }),
+              keymap::textExceedsCapacityMessage(path("big.itm")));
     EXPECT_EQ(files.readWhole("limit.itm").size(), keymap::kMaxFileBytes);
 }
 
@@ -298,6 +302,140 @@ TEST_F(Win32TextFilesTest, WritesInPlaceWhereAReplaceWouldNotKeepTheFile) {
         EXPECT_EQ(info.nNumberOfLinks, 2u);
     }
     EXPECT_EQ(entries(), (std::set<std::string>{"itemindex.itm", "other.itm"}));
+}
+
+// The stamp tells another program's write from the file as it was read, also at the same size,
+// and is taken without disturbing a program that holds the file for itself.
+TEST_F(Win32TextFilesTest, StampsTellEveryRewrite) {
+    const fs::path target = dir / "itemindex.itm";
+    Win32TextFiles files(u8(dir));
+    EXPECT_FALSE(files.stampOf("itemindex.itm"));
+    writeFile(target, "mine");
+    const auto read = files.stampOf("itemindex.itm");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->size, 4u);
+    EXPECT_EQ(read, files.stampOf("itemindex.itm"));
+    {
+        const UniqueHandle other(::CreateFileW(target.c_str(),
+                                               GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                                               OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(other.valid());
+        EXPECT_EQ(read, files.stampOf("itemindex.itm"));
+    }
+    // File times move with the system's clock tick (up to about 16 ms).
+    ::Sleep(40);
+    writeFile(target, "them");  // in place, same size
+    const auto rewritten = files.stampOf("itemindex.itm");
+    EXPECT_NE(read, rewritten);
+    // Replaced by another file of the same size and time.
+    writeFile(dir / "other", "them");
+    {
+        FILETIME written{};
+        const UniqueHandle from(::CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                              nullptr, OPEN_EXISTING, 0, nullptr));
+        const UniqueHandle to(::CreateFileW((dir / "other").c_str(), FILE_WRITE_ATTRIBUTES, 0,
+                                            nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(::GetFileTime(from.get(), nullptr, nullptr, &written));
+        ASSERT_TRUE(::SetFileTime(to.get(), nullptr, nullptr, &written));
+    }
+    ASSERT_TRUE(::MoveFileExW((dir / "other").c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING));
+    const auto replaced = files.stampOf("itemindex.itm");
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(replaced->size, rewritten->size);
+    EXPECT_EQ(replaced->modifiedNs, rewritten->modifiedNs);
+    EXPECT_NE(replaced, rewritten);
+    // Dialdeck's own save is a new state too.
+    files.writeWhole("itemindex.itm", "them");
+    EXPECT_NE(replaced, files.stampOf("itemindex.itm"));
+    // Neither a folder nor a device has a stamp.
+    fs::create_directory(dir / "folder");
+    EXPECT_FALSE(files.stampOf("folder"));
+    EXPECT_FALSE(files.stampOf("NUL"));
+}
+
+// The close through the real files: another program's lines stay, a close with nothing changed
+// leaves the file as it is, and a read-only file says so.
+TEST_F(Win32TextFilesTest, TheCloseKeepsWhatItDidNotChange) {
+    using keymap::testing::assignmentLines;
+    using keymap::testing::crlf;
+    const fs::path target = dir / "itemindex.itm";
+    const auto lastWrite = [&] {
+        const UniqueHandle file(
+            ::CreateFileW(target.c_str(), 0, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+        FILETIME written{};
+        EXPECT_TRUE(::GetFileTime(file.get(), nullptr, nullptr, &written));
+        return (std::uint64_t{written.dwHighDateTime} << 32) | written.dwLowDateTime;
+    };
+    Win32TextFiles disk(u8(dir));
+    for (const bool sameSize : {true, false}) {
+        SCOPED_TRACE(sameSize ? "rewritten in place, same size" : "replaced, other size");
+        keymap::testing::FakeBoxes boxes;
+        keymap::AssignmentFiles files(disk, boxes);
+        writeFile(target, crlf(assignmentLines("mine", "m", {"my tail"})));
+        files.LoadAssignment();
+        ::Sleep(40);
+        // Another program's version, with other lines everywhere.
+        std::vector<std::string> theirs =
+            assignmentLines("ours", sameSize ? "t" : "their", {sameSize ? "to tail" : "tail"});
+        if (sameSize) {
+            const std::string bytes = crlf(theirs);
+            ASSERT_EQ(bytes.size(), readFile(target).size());
+            const UniqueHandle other(::CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr,
+                                                   OPEN_EXISTING, 0, nullptr));
+            DWORD written = 0;
+            ASSERT_TRUE(::WriteFile(other.get(), bytes.data(), static_cast<DWORD>(bytes.size()),
+                                    &written, nullptr));
+        } else {
+            writeFile(dir / "theirs", crlf(theirs));
+            ASSERT_TRUE(
+                ::MoveFileExW((dir / "theirs").c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING));
+        }
+        boxes.texts[3] = "F3";
+        files.SaveAssignment();
+        theirs[3] = "F3";
+        EXPECT_EQ(readFile(target), crlf(theirs));
+    }
+
+    // Nothing changed: neither the bytes nor the time move, a read-only file included.
+    keymap::testing::FakeBoxes boxes;
+    keymap::AssignmentFiles files(disk, boxes);
+    const std::string mine = crlf(assignmentLines("mine", "m"));
+    writeFile(target, mine);
+    files.LoadAssignment();
+    const std::uint64_t before = lastWrite();
+    ::Sleep(40);
+    files.SaveAssignment();
+    ASSERT_TRUE(::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY));
+    files.SaveAssignment();
+    EXPECT_EQ(readFile(target), mine);
+    EXPECT_EQ(lastWrite(), before);
+    // A change to a read-only file: the box says why, and the file stays.
+    boxes.texts[1] = "F1";
+    EXPECT_EQ(errorOf([&] { files.SaveAssignment(); }),
+              "Cannot create file \"" + path("itemindex.itm") + "\". The file is read-only");
+    EXPECT_EQ(readFile(target), mine);
+    EXPECT_EQ(entries(), std::set<std::string>{"itemindex.itm"});
+}
+
+// A save keeps the file's alternate data streams (a download's Zone.Identifier, a user's own):
+// ReplaceFileW gives the new file the old one's streams.
+TEST_F(Win32TextFilesTest, ASaveKeepsTheFilesStreams) {
+    const fs::path target = dir / "itemindex.itm";
+    writeFile(target, "mine");
+    const std::wstring stream = target.wstring() + L":Zone.Identifier";
+    {
+        const UniqueHandle file(
+            ::CreateFileW(stream.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+        if (!file.valid()) GTEST_SKIP() << "no streams here: error " << ::GetLastError();
+        DWORD written = 0;
+        ASSERT_TRUE(::WriteFile(file.get(), "[ZoneTransfer]", 14, &written, nullptr));
+    }
+    // (Wine makes a file of that name beside it.)
+    if (entries() != std::set<std::string>{"itemindex.itm"}) GTEST_SKIP() << "no streams here";
+    Win32TextFiles(u8(dir)).writeWhole("itemindex.itm", "new");
+    EXPECT_EQ(readFile(target), "new");
+    EXPECT_EQ(readFile(fs::path(stream)), "[ZoneTransfer]");
+    EXPECT_EQ(entries(), std::set<std::string>{"itemindex.itm"});
 }
 
 // A killed save's temporary file goes with the next save; what is not one stays, and so does a
