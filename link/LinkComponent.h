@@ -50,11 +50,11 @@ class LinkComponent {
     // of the list's kind.
     LinkComponent(usb::Host& AHost, const char* AAbout)
         : FDeviseList(std::make_unique<List>(AHost)), FAbout(AAbout) {
-        FWatch = AHost.watch(List::kListing.kind, [this](usb::TDeviceChangeKind kind) {
+        FWatch = AHost.watch(List::kListing.kind, [this](usb::TDeviceChangeKind AKind) {
             // A notice must never take the message loop down: whatever goes wrong while it is
             // handled, including in the user's event handlers, ends that notice only.
             try {
-                WMDeviceChange(kind);
+                WMDeviceChange(AKind);
             } catch (...) {
             }
         });
@@ -68,11 +68,11 @@ class LinkComponent {
   private:
     // A device of the list's kind came or went: refresh the list, hand out the debug handler,
     // raise OnArrival or OnRemove.
-    void WMDeviceChange(usb::TDeviceChangeKind kind) {
-        if (kind == usb::TDeviceChangeKind::dcNone) return;
+    void WMDeviceChange(usb::TDeviceChangeKind AKind) {
+        if (AKind == usb::TDeviceChangeKind::dcNone) return;
         FDeviseList->Refresh();
         SetOnDebug(FOnDebug);
-        raiseEvent(kind == usb::TDeviceChangeKind::dcArrival ? FOnArrival : FOnRemove);
+        raiseEvent(AKind == usb::TDeviceChangeKind::dcArrival ? FOnArrival : FOnRemove);
     }
 
     // Calls a copy of the handler, so that a handler that replaces itself runs to its end.

@@ -1,5 +1,6 @@
 #include <poll.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,17 @@ TEST_F(NoticesTest, OnlyLiveWatchesOfTheKindHearAndAWatchMayEndItselfWhileHandli
     EXPECT_TRUE(all.take().empty());
     EXPECT_EQ(selfEndingCalls, 1);
     EXPECT_EQ(selfEnding, nullptr);
+}
+
+TEST_F(NoticesTest, AHandlerThatThrowsCostsTheOtherWatchesNothing) {
+    const auto throwing =
+        host->watch(DeviceKind::P2KInterface, [](Change) { throw std::runtime_error("failed"); });
+    Listener later{*host, DeviceKind::P2KInterface};
+
+    bed.add(devices::p2kPhone(devices::kRoot + "/usb1/1-3", 1, 7));
+    host->dispatchNotices();
+    EXPECT_EQ(p2k.take(), Changes{arrival});
+    EXPECT_EQ(later.take(), Changes{arrival});
 }
 
 TEST_F(NoticesTest, AWatchOutlivingItsHostIsHarmless) {
