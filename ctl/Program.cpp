@@ -95,8 +95,30 @@ struct CommandLine {
             "command, option or key.\n");
     }
 
+    // CLI11's word for what went wrong, in the style of the other messages. CLI11 calls an
+    // unknown command or option a missing command when no command was given, and reports
+    // unknown words after a command as unexpected arguments.
+    std::string usageMessage(const CLI::ParseError& error) const {
+        const std::vector<std::string> rest = app.remaining(true);
+        const auto option = std::find_if(rest.begin(), rest.end(), [](const std::string& arg) {
+            return arg.size() > 1 && arg.starts_with('-');
+        });
+        if (option != rest.end())
+            return "unknown option " + singleQuoted(option->substr(0, option->find('=')));
+        const std::vector<CLI::App*> commands = app.get_subcommands();
+        if (commands.empty() && !rest.empty())
+            return "unknown command " + singleQuoted(rest.front());
+        if (!rest.empty()) return "unexpected argument " + singleQuoted(rest.front());
+        if (commands.empty()) return "a command is required";
+        std::string message = escaped(error.what());
+        if (!message.starts_with('-')) message = commands.front()->get_name() + ": " + message;
+        return message;
+    }
+
     std::variant<Invocation, InfoText, UsageError> parse(const std::vector<std::string>& args) {
         std::vector<std::string> reversed(args.rbegin(), args.rend());
+        // "/?" asks for help as on Windows, wherever it stands.
+        std::replace(reversed.begin(), reversed.end(), std::string("/?"), std::string("--help"));
         try {
             app.parse(reversed);
         } catch (const CLI::CallForHelp&) {
@@ -104,11 +126,7 @@ struct CommandLine {
         } catch (const CLI::CallForVersion& version) {
             return InfoText{std::string(version.what()) + '\n'};
         } catch (const CLI::ParseError& error) {
-            // CLI11 calls an unknown command a missing one, or an unexpected argument.
-            const std::vector<std::string> rest = app.remaining();
-            if (app.get_subcommands().empty() && !rest.empty() && !rest.front().starts_with('-'))
-                return UsageError{"unknown command " + singleQuoted(rest.front())};
-            return UsageError{escaped(error.what())};
+            return UsageError{usageMessage(error)};
         }
         if (help->parsed()) return InfoText{helpText()};
         if (list->parsed()) invocation.command = Command::List;

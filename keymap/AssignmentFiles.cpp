@@ -37,7 +37,7 @@ void AssignmentFiles::LoadKeyNames() {
         shown.reserve(lines.size());
         std::map<std::string, std::string> bytes;
         for (const std::string& line : lines) {
-            shown.push_back(displayText(line));
+            shown.push_back(files_.displayText(line));
             if (shown.back() != line) bytes.emplace(shown.back(), line);
         }
         boxes_.setListItems(shown);
@@ -60,7 +60,8 @@ void AssignmentFiles::loadFrom(std::string_view name) {
         LineBuffer buffer;
         buffer.fill(readLimited(name));
         std::array<std::string, kBoxCount + 1> given;
-        for (int box = 1; box <= kBoxCount; ++box) given[box] = displayText(buffer.line(box));
+        for (int box = 1; box <= kBoxCount; ++box)
+            given[box] = files_.displayText(buffer.line(box));
         for (int box = 1; box <= kBoxCount; ++box) boxes_.setBoxText(box, given[box]);
         buffer_ = std::move(buffer);
         given_ = std::move(given);

@@ -1,5 +1,7 @@
 #include "keymap/TextFiles.h"
 
+#include "keymap/LineBuffer.h"
+
 namespace dialdeck::keymap {
 
 namespace {
@@ -30,6 +32,10 @@ std::string folderInUseMessage(const std::string& folder, long pid) {
     std::string message = "Dialdeck is already running in \"" + folder + "\"";
     if (pid > 0) message += " (process " + std::to_string(pid) + ")";
     return message + ". Only one window may keep the assignment of a folder: use that one";
+}
+
+std::string TextFiles::displayText(std::string_view line) const {
+    return keymap::displayText(line);
 }
 
 }  // namespace dialdeck::keymap

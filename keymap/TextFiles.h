@@ -89,6 +89,10 @@ class TextFiles {
     // had at all (the folder is gone), gives a lock that holds nothing: the files will say why.
     // The default, for files that are not on a disk, holds nothing.
     virtual std::unique_ptr<FolderLock> lockFolder() { return std::make_unique<FolderLock>(); }
+    // A line of these files as a box shows it (UTF-8), its bytes unchanged on the disk. Lines
+    // that are not UTF-8 are in the system's own code page for text; the default shows them as
+    // keymap::displayText does, byte by byte as Windows-1252.
+    virtual std::string displayText(std::string_view line) const;
 };
 
 }  // namespace dialdeck::keymap

@@ -9,8 +9,105 @@ if(TARGET dialdeck)
     set_target_properties(dialdeck PROPERTIES WIN32_EXECUTABLE ON)
 endif()
 
+set(DIALDECK_COPYRIGHT "Copyright (c) 2026 The Dialdeck developers, MIT License")
+
+# --- Each program's icon, version and manifest, as Explorer, the taskbar and the file's
+# properties show them. The .ico is drawn at build time from the one SVG.
+include(${CMAKE_CURRENT_LIST_DIR}/Icons.cmake)
+find_program(DIALDECK_ICOTOOL icotool)
+find_program(DIALDECK_MAGICK NAMES magick)
+set(DIALDECK_ICO ${PROJECT_BINARY_DIR}/icons/dialdeck.ico)
+set(ico_pngs)
+foreach(size 16 32 48 256)
+    dialdeck_render_icon(${size} png)
+    list(APPEND ico_pngs ${png})
+endforeach()
+if(DIALDECK_ICOTOOL)
+    # The 256 px image is stored as PNG (--raw), as Windows wants it; the small ones as bitmaps.
+    list(POP_BACK ico_pngs png256)
+    add_custom_command(OUTPUT ${DIALDECK_ICO}
+        COMMAND ${DIALDECK_ICOTOOL} -c -o ${DIALDECK_ICO} ${ico_pngs} --raw=${png256}
+        DEPENDS ${ico_pngs} ${png256} VERBATIM)
+elseif(DIALDECK_MAGICK)  # MSYS2: mingw-w64-x86_64-imagemagick
+    add_custom_command(OUTPUT ${DIALDECK_ICO}
+        COMMAND ${DIALDECK_MAGICK} ${ico_pngs} ${DIALDECK_ICO}
+        DEPENDS ${ico_pngs} VERBATIM)
+else()
+    message(FATAL_ERROR "icotool (Debian: icoutils) or ImageMagick's magick is needed to make "
+                        "dialdeck.ico")
+endif()
+add_custom_target(dialdeck_ico DEPENDS ${DIALDECK_ICO})
+
+set(DIALDECK_VERSION4 ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0)
+set(dialdeck_resource_programs
+    "dialdeck|Dialdeck"
+    "dialdeck-demo|Dialdeck on a virtual phone"
+    "dialdeckctl|Dialdeck command line"
+    "dialdeck-start|Dialdeck launcher")
+set(DIALDECK_RESOURCE_PROGRAMS)
+foreach(entry ${dialdeck_resource_programs})
+    string(REPLACE "|" ";" entry "${entry}")
+    list(GET entry 0 program)
+    list(GET entry 1 description)
+    if(NOT TARGET ${program})
+        continue()
+    endif()
+    set(manifest ${PROJECT_BINARY_DIR}/resources/${program}.manifest)
+    set(rc ${PROJECT_BINARY_DIR}/resources/${program}.rc)
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/windows/program.manifest.in ${manifest} @ONLY)
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/windows/program.rc.in ${rc} @ONLY)
+    set_source_files_properties(${rc} TARGET_DIRECTORY ${program}
+        PROPERTIES OBJECT_DEPENDS "${DIALDECK_ICO};${manifest}")
+    target_sources(${program} PRIVATE ${rc})
+    add_dependencies(${program} dialdeck_ico)
+    list(APPEND DIALDECK_RESOURCE_PROGRAMS "${program}|${description}")
+endforeach()
+
+# The test reads them back from the built programs.
+if(DIALDECK_BUILD_TESTS)
+    set(programs)
+    foreach(entry ${DIALDECK_RESOURCE_PROGRAMS})
+        string(REPLACE "|" ";" parts "${entry}")
+        list(GET parts 0 program)
+        list(GET parts 1 description)
+        list(APPEND programs "$<TARGET_FILE:${program}>|${description}")
+    endforeach()
+    find_program(DIALDECK_OBJDUMP NAMES x86_64-w64-mingw32-objdump objdump)
+    add_test(NAME packaging.windows_resources
+        COMMAND bash ${PROJECT_SOURCE_DIR}/tests/packaging/windows_resources_test.sh
+                ${PROJECT_VERSION} ${DIALDECK_OBJDUMP} ${programs})
+    set_tests_properties(packaging.windows_resources PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
+endif()
+
+# --- The shipped files. The ZIP works where it is unpacked: itemindex.itm, the default
+# assignment, lets dialdeck.exe start in that folder as it is.
 install(FILES ${PROJECT_SOURCE_DIR}/data/Items.itm ${PROJECT_SOURCE_DIR}/data/default.itm
         DESTINATION .)
+install(FILES ${PROJECT_SOURCE_DIR}/data/default.itm DESTINATION . RENAME itemindex.itm)
+
+# The licences: Dialdeck's own, and those of what ships with it (Qt, the mingw runtime, CLI11).
+# Qt's version is Debian's source package's (scripts/windows/build-qt.sh names its folder so).
+set(DIALDECK_QT_VERSION ${Qt6_VERSION})
+set(DIALDECK_QT_SOURCE_VERSION ${Qt6_VERSION})
+if(Qt6_DIR MATCHES "/qt-([^/]+)-mingw64/")
+    set(DIALDECK_QT_SOURCE_VERSION ${CMAKE_MATCH_1})
+endif()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/windows/THIRD-PARTY-NOTICES.txt.in
+               ${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt @ONLY NEWLINE_STYLE CRLF)
+configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/LICENSE.txt
+               @ONLY NEWLINE_STYLE CRLF)
+install(FILES ${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt ${PROJECT_BINARY_DIR}/LICENSE.txt
+        DESTINATION .)
+# The GPL and LGPL texts the Qt and GCC runtime notices point to: Debian's copies.
+set(DIALDECK_LICENSE_TEXTS /usr/share/common-licenses CACHE PATH
+    "A folder with the texts GPL-3 and LGPL-3, shipped with the Windows packages")
+foreach(text GPL-3 LGPL-3)
+    if(EXISTS ${DIALDECK_LICENSE_TEXTS}/${text})
+        install(FILES ${DIALDECK_LICENSE_TEXTS}/${text} DESTINATION . RENAME ${text}.txt)
+    else()
+        message(WARNING "${DIALDECK_LICENSE_TEXTS}/${text} is missing: the packages will lack it")
+    endif()
+endforeach()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/windows/README.txt ${PROJECT_BINARY_DIR}/README.txt
                @ONLY NEWLINE_STYLE CRLF)
 install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION .)
@@ -87,10 +184,21 @@ if(DIALDECK_MAKENSIS AND TARGET dialdeck-start)
     list(APPEND CPACK_GENERATOR NSIS)
     set(CPACK_NSIS_PACKAGE_NAME Dialdeck)
     set(CPACK_NSIS_DISPLAY_NAME Dialdeck)
+    # A 64-bit installer for the 64-bit programs: it installs into the 64-bit Program Files
+    # and registry, and runs where Windows runs no 32-bit programs (wine without its 32-bit
+    # part, for one).
+    set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+    set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
     set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
     set(CPACK_NSIS_MODIFY_PATH OFF)
     set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
     set(CPACK_NSIS_MUI_FINISHPAGE_RUN dialdeck-start.exe)
     set(CPACK_PACKAGE_EXECUTABLES dialdeck-start Dialdeck)
+    # The installer's and uninstaller's own icon, the programs' icon in Windows' list of
+    # programs, and the licence page.
+    set(CPACK_NSIS_MUI_ICON ${DIALDECK_ICO})
+    set(CPACK_NSIS_MUI_UNIICON ${DIALDECK_ICO})
+    set(CPACK_NSIS_INSTALLED_ICON_NAME dialdeck.exe)
+    set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_BINARY_DIR}/LICENSE.txt)
 endif()
 include(CPack)

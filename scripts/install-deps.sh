@@ -9,6 +9,8 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
     xvfb xdotool x11-apps x11-utils imagemagick
     fonts-dejavu-core
+    scdoc help2man librsvg2-bin
+    lintian appstream desktop-file-utils
     clang libclang-rt-14-dev
 )
 

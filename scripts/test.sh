@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Dialdeck twice (plain, and with AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs every test in both builds, builds it once more optimised
-# (RelWithDebInfo: the optimiser finds warnings of its own) and runs every test there too, then
-# runs each fuzz target for a short while (FUZZ_SECONDS, default 30; 0 skips them). Every build
-# treats warnings as errors. Then the Windows part: cross-builds Dialdeck for 64-bit Windows
-# (mingw-w64, with a Qt for Windows built once from Debian's source and kept in a cache), runs
-# every test under wine, and packs the ZIP. DIALDECK_SKIP_WINDOWS=1 skips that part for a quick
-# local run. Each part's time is printed as it ends.
+# (RelWithDebInfo: the optimiser finds warnings of its own) and runs every test there too, packs
+# the Debian package and checks it with lintian (the manual pages, the AppStream data and the
+# desktop entry have tests of their own), then runs each fuzz target for a short while
+# (FUZZ_SECONDS, default 30; 0 skips them). Every build treats warnings as errors. Then the
+# Windows part: cross-builds Dialdeck for 64-bit Windows (mingw-w64, with a Qt for Windows
+# built once from Debian's source and kept in a cache), runs every test under wine (the
+# programs' resources read back, the ZIP unpacked and run, the installer installed, started
+# and uninstalled in a fresh prefix), and packs the ZIP. DIALDECK_SKIP_WINDOWS=1 skips that
+# part for a quick local run. Each part's time is printed as it ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -51,9 +54,16 @@ done
 
 # --- Linux, RelWithDebInfo: every test
 part "optimised build"
-build build/test-optimised RelWithDebInfo
+# The package's Maintainer field wants an address, as Debian's own tools do.
+build build/test-optimised RelWithDebInfo \
+    "-DDIALDECK_PACKAGE_CONTACT=${DIALDECK_PACKAGE_CONTACT:-Dialdeck test build <dialdeck@example.org>}"
 part "optimised tests"
 ctest --test-dir build/test-optimised --output-on-failure -j "$jobs"
+
+# --- the Debian package, checked by lintian: no error, no warning
+part "Debian package and lintian"
+(cd build/test-optimised && cpack -G DEB >/dev/null)
+lintian --allow-root --fail-on error,warning build/test-optimised/dialdeck_*_amd64.deb
 
 # --- fuzzing
 fuzz_seconds=${FUZZ_SECONDS:-30}

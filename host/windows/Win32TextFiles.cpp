@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string_view>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "host/windows/SystemMessage.h"
 #include "host/windows/UniqueHandle.h"
 #include "host/windows/Win32.h"
+#include "keymap/LineBuffer.h"
 
 namespace dialdeck::hostwindows {
 namespace {
@@ -264,10 +266,11 @@ void writeInPlace(HANDLE file, const std::string& bytes, const std::wstring& sho
     if (!::SetEndOfFile(file) || !::FlushFileBuffers(file)) failCreate(shown, ::GetLastError());
 }
 
+// No sharing: while Dialdeck writes the file nobody else opens it, and a file another program
+// has open fails the save with the system's text.
 UniqueHandle openForWriting(const std::wstring& path, DWORD disposition) {
-    return UniqueHandle(::CreateFileW(path.c_str(), GENERIC_WRITE,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return UniqueHandle(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, disposition,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 // Whether the old name can go, as a replace needs: not where another program holds the file
@@ -373,6 +376,15 @@ std::unique_ptr<keymap::FolderLock> lockByName(const std::wstring& folder) {
 
 Win32TextFiles::Win32TextFiles(std::string folder) : folder_(std::move(folder)) {}
 
+Win32TextFiles::Win32TextFiles(std::string folder, std::uint32_t codePage)
+    : folder_(std::move(folder)), codePage_(codePage) {}
+
+std::string Win32TextFiles::displayText(std::string_view line) const {
+    if (keymap::isValidUtf8(line)) return std::string(line);
+    if (std::optional<std::string> text = codePageText(line, codePage_)) return std::move(*text);
+    return keymap::displayText(line);
+}
+
 std::string Win32TextFiles::fullPath(const std::string& name) const {
     const std::wstring wideName = wide(name);
     if (isAbsolute(wideName)) return name;
@@ -385,8 +397,9 @@ std::string Win32TextFiles::fullPath(const std::string& name) const {
 
 std::string Win32TextFiles::readWhole(const std::string& name) {
     const std::wstring path = wide(fullPath(name));
-    UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    // Other readers only: a file another program is writing fails with the system's text
+    // rather than being read half written, and nobody writes it while it is read.
+    UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) failOpen(path, ::GetLastError());
     std::string bytes;

@@ -121,10 +121,21 @@ usb::WriteResult WindowsHost::writeFile(usb::DeviceHandle handle,
     OverlappedWrite write(port, bytes);
     const OverlappedEnd end = runOverlapped(write, static_cast<std::uint32_t>(limitMs));
     const auto written = static_cast<std::uint32_t>(std::min<std::size_t>(end.bytes, bytes.size()));
-    // A port's own write time-out ends the write with success and fewer bytes: a write
-    // counts as done only when all of it went out, as on Linux.
-    const bool ok =
-        end.outcome == usb::RequestOutcome::Completed && end.succeeded && written == bytes.size();
+    // A write that runs out of time, by the port's own time-out (which completes it with
+    // success and fewer bytes) or by our bound (which cancels it), counts as sent with what
+    // went out by then, as WriteFile answers it; one that took nothing fails. A port that
+    // failed fails, whatever it took before.
+    bool ok = false;
+    switch (end.outcome) {
+        case usb::RequestOutcome::Completed:
+            ok = end.succeeded && (written > 0 || bytes.empty());
+            break;
+        case usb::RequestOutcome::TimedOut:
+            ok = written > 0;
+            break;
+        case usb::RequestOutcome::WaitFailed:
+            break;
+    }
     return {ok, written};
 }
 

@@ -52,7 +52,8 @@ class WindowsHost final : public usb::Host {
     bool setCommTimeouts(usb::DeviceHandle handle, const usb::CommTimeouts& timeouts) override;
     // Written with the port's write time-out (multiplier per byte plus constant) as the limit,
     // kUnboundedWriteLimitMs when both are 0; a write still open then is cancelled, and
-    // `written` counts what the port took.
+    // `written` counts what the port took. A write that took some bytes by its limit succeeds
+    // with that count, as Host::writeFile says.
     usb::WriteResult writeFile(usb::DeviceHandle handle,
                                std::span<const std::uint8_t> bytes) override;
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building Dialdeck for Windows (mingw-w64, Qt cross-built from Debian's source)
 # and testing it under wine needs on Debian 12, if it is missing. The Linux part's packages
-# (scripts/install-deps.sh) come first: Qt's host tools, Xvfb, xdotool.
+# (scripts/install-deps.sh) come first: Qt's host tools, Xvfb, xdotool, rsvg-convert.
 set -euo pipefail
 
 packages=(
@@ -10,6 +10,10 @@ packages=(
     wine wine64
     python3
     nsis zip unzip
+    icoutils
 )
+# No wine32: the installer is built as a 64-bit program (packaging/Windows.cmake), and where
+# the kernel runs no 32-bit programs, an installed wine32 makes Debian's wine start its 32-bit
+# loader for every program, which fails ("/usr/lib/wine/wine: Exec format error").
 
 exec "$(dirname "$0")/../apt-install-missing.sh" "${packages[@]}"

@@ -111,6 +111,8 @@ TEST(ArgumentsTest, HelpAndVersionAnswerWithText) {
         {{"press", "--help"}, "press phone keys"},
         {{"switch", "-h"}, "switch each phone in modem mode"},
         {{"--version"}, versionText() + "\n"},
+        {{"/?"}, helpText()},
+        {{"press", "/?"}, "press phone keys"},
     };
     for (const Case& c : cases) {
         const auto parsed = parseArguments(c.args);
@@ -128,16 +130,18 @@ TEST(ArgumentsTest, UsageErrors) {
         std::string message;
     };
     const Case cases[] = {
-        {{}, "A subcommand is required"},
-        {{"--virtual"}, "A subcommand is required"},
+        {{}, "a command is required"},
+        {{"--virtual"}, "a command is required"},
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"--bogus", "list"}, "unknown option '--bogus'"},
         {{"lst"}, "unknown command 'lst'"},
         {{"--virtual", "l\x1b[2Jst"}, "unknown command 'l\\x1b[2Jst'"},
-        {{"list", "--verbose"}, "The following argument was not expected: --verbose"},
-        {{"list", "now"}, "The following argument was not expected: now"},
-        {{"list", "n\x07w"}, "The following argument was not expected: n\\x07w"},
-        {{"press"}, "KEY is required"},
-        {{"press", "--timeout", "3", "1"}, "The following argument was not expected: --timeout"},
-        {{"--timeout=3", "switch"}, "The following argument was not expected: --timeout=3"},
+        {{"list", "--verbose"}, "unknown option '--verbose'"},
+        {{"list", "now"}, "unexpected argument 'now'"},
+        {{"list", "n\x07w"}, "unexpected argument 'n\\x07w'"},
+        {{"press"}, "press: KEY is required"},
+        {{"press", "--timeout", "3", "1"}, "unknown option '--timeout'"},
+        {{"--timeout=3", "switch"}, "unknown option '--timeout'"},
         {{"switch", "--timeout"}, "--timeout: 1 required SECONDS missing"},
         {{"switch", "--timeout", "soon"}, "--timeout: wants seconds from 0 to 86400, not 'soon'"},
         {{"switch", "--timeout=-1"}, "--timeout: wants seconds from 0 to 86400, not '-1'"},

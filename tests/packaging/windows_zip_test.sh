@@ -54,14 +54,15 @@ folder=${folders[0]%/}
 
 for file in dialdeck.exe dialdeck-demo.exe dialdeckctl.exe dialdeck-start.exe Qt6Core.dll \
     Qt6Gui.dll Qt6Widgets.dll platforms/qwindows.dll libstdc++-6.dll libgcc_s_seh-1.dll \
-    libwinpthread-1.dll Items.itm default.itm README.txt; do
+    libwinpthread-1.dll Items.itm default.itm itemindex.itm README.txt LICENSE.txt \
+    THIRD-PARTY-NOTICES.txt LGPL-3.txt GPL-3.txt; do
     [ -f "$folder/$file" ] || fail "$file is missing"
 done
 for name in Items.itm default.itm; do
     cmp -s "$folder/$name" "$data/$name" || fail "$name differs from data/$name"
 done
-# The user's assignment is never shipped: unpacking over an older folder must not replace it.
-[ ! -e "$folder/itemindex.itm" ] || fail "the ZIP holds an itemindex.itm"
+# dialdeck.exe started in the unpacked folder works the default assignment.
+cmp -s "$folder/itemindex.itm" "$data/default.itm" || fail "itemindex.itm is not default.itm"
 
 # Every DLL imported is in the folder or is one of Windows' own (the wine prefix's system32).
 "$wine_run" cmd /c exit >/dev/null 2>&1  # makes the prefix, the first time
@@ -146,6 +147,19 @@ done
 [ "$(od -An -c "$user/itemindex.itm" | tr -d ' ')" = 'mine\r\n' ] ||
     fail "the user's itemindex.itm was changed"
 "$wine_run" taskkill /f /im dialdeck.exe >/dev/null 2>&1
+
+# dialdeck-start.exe copied alone runs (it is linked statically), and makes the folder named
+# with its parents before it says that the shipped files are missing.
+mkdir "$work/alone"
+cp "$folder/dialdeck-start.exe" "$work/alone/"
+deep=$work/new/user/folder
+"$wine_run" "$work/alone/dialdeck-start.exe" "Z:${deep//\//\\}" >"$work/alone.out" 2>&1 &
+alone=$!
+await_window "Dialdeck did not start" >/dev/null ||
+    fail "dialdeck-start.exe copied alone showed no message"
+[ -d "$deep" ] || fail "dialdeck-start.exe did not make $deep with its parents"
+"$wine_run" taskkill /f /im dialdeck-start.exe >/dev/null 2>&1
+wait "$alone" 2>/dev/null
 
 [ "$failures" -eq 0 ] || exit 1
 echo "ok: the ZIP unpacks and its programs start with what it holds"

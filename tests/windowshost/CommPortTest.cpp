@@ -102,32 +102,33 @@ TEST_F(CommPortTest, ThePortKeepsItsTimeOutsAndReportsItsSpeed) {
     EXPECT_FALSE(host.commBaudRate(handle)) << "a closed handle reaches no port";
 }
 
-// A port nobody reads takes what fits into its buffer and then no more.
-TEST_F(CommPortTest, AWriteNobodyReadsEndsWithinItsBoundAndCountsWhatWentOut) {
+// A port nobody reads takes what fits into its buffer and then no more. As a comm time-out
+// ends WriteFile: early, successfully, with the count the port took; and when the port takes
+// nothing more, the next write fails with 0. The bound is the port's own write time-out, or
+// the host's where the port has none.
+TEST_F(CommPortTest, AWriteNobodyReadsEndsWithinItsBoundWithWhatWentOut) {
     const usb::DeviceHandle handle = host.open(stalledPort);
     ASSERT_NE(handle, usb::kInvalidHandleValue);
-    const Bytes flood(1 << 20, 'A');
-    const auto timedWrite = [&](const usb::CommTimeouts& timeouts) {
+    const auto timedWrite = [&](const usb::CommTimeouts& timeouts, const Bytes& bytes) {
         EXPECT_TRUE(host.setCommTimeouts(handle, timeouts));
         const auto started = steady_clock::now();
-        const usb::WriteResult result = host.writeFile(handle, flood);
+        const usb::WriteResult result = host.writeFile(handle, bytes);
         return std::pair(result, steady_clock::now() - started);
     };
 
-    // No time-out set: the fixed bound ends it.
-    const auto [unbounded, tookUnbounded] = timedWrite({});
-    EXPECT_FALSE(unbounded.ok);
-    EXPECT_GT(unbounded.written, 0u) << "the buffer took the first bytes";
-    EXPECT_LT(unbounded.written, flood.size());
-    EXPECT_GE(tookUnbounded, milliseconds(WindowsHost::kUnboundedWriteLimitMs - 20));
-    EXPECT_LT(tookUnbounded, milliseconds(WindowsHost::kUnboundedWriteLimitMs + 2000));
+    const Bytes flood(1 << 20, 'A');
+    const auto [someWent, tookSome] = timedWrite({}, flood);
+    EXPECT_TRUE(someWent.ok) << "a short write counts as sent";
+    EXPECT_GT(someWent.written, 0u) << "the buffer took the first bytes";
+    EXPECT_LT(someWent.written, flood.size());
+    EXPECT_GE(tookSome, milliseconds(WindowsHost::kUnboundedWriteLimitMs - 20));
+    EXPECT_LT(tookSome, milliseconds(WindowsHost::kUnboundedWriteLimitMs + 2000));
 
-    // The port's own write time-out.
-    const auto [bounded, tookBounded] = timedWrite({0, 0, 0, 0, 300});
-    EXPECT_FALSE(bounded.ok);
-    EXPECT_LT(bounded.written, flood.size());
-    EXPECT_GE(tookBounded, milliseconds(280));
-    EXPECT_LT(tookBounded, milliseconds(2300));
+    const auto [noneWent, tookNone] = timedWrite({0, 0, 0, 0, 300}, {'A', 'T', '\r', '\n'});
+    EXPECT_FALSE(noneWent.ok);
+    EXPECT_EQ(noneWent.written, 0u);
+    EXPECT_GE(tookNone, milliseconds(280));
+    EXPECT_LT(tookNone, milliseconds(2300));
     EXPECT_TRUE(host.close(handle));
 }
 

@@ -88,6 +88,27 @@ TEST_F(Win32TextFilesTest, OpenErrorsNameTheFullPathAndTheSystemsText) {
         "Cannot open file \"" + path("default.itm") + "\". " + systemText(ERROR_ACCESS_DENIED));
 }
 
+// A file open for writing in another program is not read half written; other readers are no
+// hindrance.
+TEST_F(Win32TextFilesTest, AFileAnotherProgramWritesIsNotRead) {
+    const fs::path target = dir / "itemindex.itm";
+    writeFile(target, "F1\r\n");
+    Win32TextFiles files(u8(dir));
+    {
+        const UniqueHandle writer(::CreateFileW(
+            target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(writer.valid());
+        EXPECT_EQ(errorOf([&] { files.readWhole("itemindex.itm"); }),
+                  "Cannot open file \"" + path("itemindex.itm") + "\". " +
+                      systemText(ERROR_SHARING_VIOLATION));
+    }
+    const UniqueHandle reader(::CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                            OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(reader.valid());
+    EXPECT_EQ(files.readWhole("itemindex.itm"), "F1\r\n");
+}
+
 TEST_F(Win32TextFilesTest, BareNamesFollowTheCurrentDirectory) {
     fs::create_directory(dir / "a");
     fs::create_directory(dir / "b");
@@ -148,14 +169,24 @@ TEST_F(Win32TextFilesTest, AFileThatCannotBeWrittenIsLeftWhole) {
     EXPECT_EQ(readFile(target), "mine");
     ASSERT_TRUE(::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL));
 
-    {
-        // Held open by another program that lets nobody write.
-        const UniqueHandle holder(::CreateFileW(target.c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                                nullptr, OPEN_EXISTING, 0, nullptr));
-        ASSERT_TRUE(holder.valid());
+    // Open in another program, however it shares the file: nobody else has it open while it is
+    // written.
+    struct Holder {
+        DWORD access;
+        DWORD sharing;
+    };
+    for (const Holder holder : {
+             Holder{GENERIC_READ, FILE_SHARE_READ},
+             Holder{GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE},
+             Holder{GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE},
+         }) {
+        SCOPED_TRACE(testing::Message() << std::hex << holder.access << " " << holder.sharing);
+        const UniqueHandle other(::CreateFileW(target.c_str(), holder.access, holder.sharing,
+                                               nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(other.valid());
         saveFails(ERROR_SHARING_VIOLATION);
+        EXPECT_EQ(readFile(target), "mine");
     }
-    EXPECT_EQ(readFile(target), "mine");
 
     fs::remove(target);
     fs::create_directory(target);
@@ -235,9 +266,10 @@ TEST_F(Win32TextFilesTest, WritesInPlaceWhereAReplaceWouldNotKeepTheFile) {
     Win32TextFiles files(u8(dir));
 
     writeFile(target, "old text, longer than the new");
-    // Held open by a program that lets others write but not delete: no replace, yet a save.
+    // Held by a program that looks only at its attributes and lets nobody delete it: no
+    // replace, yet a save.
     {
-        const UniqueHandle holder(::CreateFileW(target.c_str(), GENERIC_READ,
+        const UniqueHandle holder(::CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES,
                                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                                 OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(holder.valid());

@@ -1,0 +1,41 @@
+#include "host/windows/CodePage.h"
+
+#include <climits>
+
+#include "host/windows/Win32.h"
+
+namespace dialdeck::hostwindows {
+
+std::uint32_t systemCodePage() {
+    return ::GetACP();
+}
+
+std::optional<std::string> codePageText(std::string_view bytes, std::uint32_t codePage) {
+    if (bytes.empty()) return std::string();
+    if (bytes.size() > INT_MAX) return std::nullopt;
+    const int length = static_cast<int>(bytes.size());
+    const int units =
+        ::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), length, nullptr, 0);
+    if (units <= 0) return std::nullopt;
+    std::wstring text(static_cast<std::size_t>(units), L'\0');
+    if (::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), length, text.data(),
+                              units) != units) {
+        return std::nullopt;
+    }
+
+    // The way back must give the same bytes; the system's default character or a best fit
+    // would stand for bytes it did not have.
+    const auto convert = [&](UINT to) {
+        const int size =
+            ::WideCharToMultiByte(to, 0, text.data(), units, nullptr, 0, nullptr, nullptr);
+        std::string out(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+        if (size > 0) {
+            ::WideCharToMultiByte(to, 0, text.data(), units, out.data(), size, nullptr, nullptr);
+        }
+        return out;
+    };
+    if (convert(codePage) != bytes) return std::nullopt;
+    return convert(CP_UTF8);
+}
+
+}  // namespace dialdeck::hostwindows

@@ -1,0 +1,44 @@
+# bash completion for dialdeckctl. The commands, options and key names are read from the
+# program's own --help, so that they follow the program.
+
+# The first word of each line of a section ("Options:", "Subcommands:") of a help text.
+_dialdeckctl_section() {
+    awk -v section="$2:" '$0 == section { on = 1; next } on && /^$/ { exit } on { print $1 }' <<<"$1"
+}
+
+_dialdeckctl() {
+    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
+    local program=${COMP_WORDS[0]} help commands command= word
+    COMPREPLY=()
+    help=$("$program" --help 2>/dev/null) || return
+    commands=$(_dialdeckctl_section "$help" Subcommands)
+    for word in "${COMP_WORDS[@]:1:COMP_CWORD-1}"; do
+        if [[ " ${commands//$'\n'/ } " == *" $word "* ]]; then
+            command=$word
+            break
+        fi
+    done
+    [ -n "$command" ] && help=$("$program" "$command" --help 2>/dev/null)
+
+    if [[ $cur == -* ]]; then
+        local options
+        options=$(_dialdeckctl_section "$help" Options | tr ',' '\n')
+        [ -n "$command" ] && options+=$'\n'--virtual
+        COMPREPLY=($(compgen -W "$options" -- "$cur"))
+        return
+    fi
+    if [ -z "$command" ]; then
+        COMPREPLY=($(compgen -W "$commands" -- "$cur"))
+        return
+    fi
+    # An option's value (switch --timeout SECONDS): nothing to offer.
+    [[ $prev == --* ]] && grep -qE "^ +$prev [A-Z]" <<<"$help" && return
+    # Key names, from the line after "Keys...:": 0-9 as its digits, and no glob characters.
+    local keys
+    keys=$(awk 'on { print; exit } /^Keys/ { on = 1 }' <<<"$help")
+    [ -n "$keys" ] || return
+    keys=${keys/0-9/0 1 2 3 4 5 6 7 8 9}
+    keys=${keys//[*#]/}
+    COMPREPLY=($(compgen -W "$keys" -- "$cur"))
+}
+complete -F _dialdeckctl dialdeckctl

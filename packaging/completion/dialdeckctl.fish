@@ -1,0 +1,34 @@
+# fish completion for dialdeckctl. The commands and key names are read from the program's own
+# --help, so that they follow the program.
+
+# The first word of each line of a section ("Subcommands:") of dialdeckctl's help, or of a
+# command's help when one is given.
+function __dialdeckctl_section -a section command
+    set -l help (dialdeckctl $command --help 2>/dev/null)
+    printf '%s\n' $help | awk -v s="$section:" '$0 == s { on = 1; next } on && /^$/ { exit } on { print $1 }'
+end
+
+# The command on the command line so far, if any.
+function __dialdeckctl_command
+    set -l commands (__dialdeckctl_section Subcommands)
+    for word in (commandline -opc)[2..-1]
+        contains -- $word $commands; and echo $word; and return
+    end
+end
+
+# A command's key names, from the line after "Keys...:" of its help.
+function __dialdeckctl_keys
+    set -l command (__dialdeckctl_command)
+    test -n "$command"; or return
+    set -l help (dialdeckctl $command --help 2>/dev/null)
+    printf '%s\n' $help | awk 'on { print; exit } /^Keys/ { on = 1 }' | string split ' ' |
+        string replace 0-9 '0 1 2 3 4 5 6 7 8 9' | string split ' ' | string match -rv '^[*#]?$'
+end
+
+complete -c dialdeckctl -f
+complete -c dialdeckctl -n 'test -z "$(__dialdeckctl_command)"' -a '(__dialdeckctl_section Subcommands)'
+complete -c dialdeckctl -n 'test -n "$(__dialdeckctl_command)"' -a '(__dialdeckctl_keys)'
+complete -c dialdeckctl -l virtual -d 'work a virtual phone instead of the USB bus'
+complete -c dialdeckctl -l version -d 'print the version and exit'
+complete -c dialdeckctl -s h -l help -d 'print the help and exit'
+complete -c dialdeckctl -n '__fish_seen_subcommand_from switch' -l timeout -x -d 'how long to wait, in seconds'
