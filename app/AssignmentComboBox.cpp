@@ -3,7 +3,9 @@
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QLineEdit>
+#include <QListView>
 #include <QStyledItemDelegate>
+#include <QWheelEvent>
 
 namespace dialdeck::app {
 
@@ -31,6 +33,17 @@ AssignmentComboBox::AssignmentComboBox(QCompleter& standIn, QWidget* parent) : Q
     edit->setCompleter(&standIn);  // an edit field with a completer gets none from Qt
     setLineEdit(edit);
     setCompleter(nullptr);
+    // The wheel neither takes the focus nor, over a box without it, changes the box: a wheel
+    // turned while the pointer passes over the table changes no assignment unasked.
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void AssignmentComboBox::wheelEvent(QWheelEvent* event) {
+    if (!hasFocus()) {
+        event->ignore();
+        return;
+    }
+    QComboBox::wheelEvent(event);
 }
 
 void AssignmentComboBox::focusInEvent(QFocusEvent* event) {
@@ -55,6 +68,11 @@ void AssignmentComboBox::showPopup() {
     if (!listMade_) {
         listMade_ = true;
         setItemDelegate(new FixedHeightDelegate(kItemHeight, this));
+        // Rows of one height: the list lays out a million items without asking each its size.
+        if (auto* list = qobject_cast<QListView*>(view())) {
+            list->setUniformItemSizes(true);
+            list->setLayoutMode(QListView::Batched);
+        }
     }
     if (onPopup) onPopup(*view());
     QComboBox::showPopup();

@@ -31,6 +31,7 @@ class AssignmentComboBox : public QComboBox {
 
   protected:
     void focusInEvent(QFocusEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
   private:
     bool completes_ = false;

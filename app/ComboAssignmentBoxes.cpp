@@ -1,22 +1,55 @@
 #include "app/ComboAssignmentBoxes.h"
 
+#include <algorithm>
+#include <climits>
+
 #include <QComboBox>
+#include <QLineEdit>
 #include <QStringListModel>
 
 namespace dialdeck::app {
 
+namespace {
+
+// An edit field's own limit; a longer line read from a file raises it for its box.
+constexpr int kEditLengthLimit = 32767;
+
+}  // namespace
+
+void ComboAssignmentBoxes::watch(std::size_t i) {
+    if (watched_.at(i)) return;
+    watched_.at(i) = true;
+    QComboBox* combo = boxes_.at(i);
+    // activated comes only from the user: a pick in the drop-down or completion list, the wheel.
+    QObject::connect(combo, &QComboBox::activated, combo,
+                     [this, i](int index) { picked_.at(i) = index; });
+    if (QLineEdit* edit = combo->lineEdit()) {
+        QObject::connect(edit, &QLineEdit::textEdited, combo, [this, i] { picked_.at(i) = -1; });
+        // Return makes the combo box pick the first item that shows the typed text; the text is
+        // still what the user typed. Connected after the combo box's own handler, so it runs last.
+        QObject::connect(edit, &QLineEdit::returnPressed, combo, [this, i] { picked_.at(i) = -1; });
+    }
+}
+
 std::string ComboAssignmentBoxes::boxText(int box) const {
-    const auto i = static_cast<std::size_t>(box - 1);
-    const QString now = boxes_.at(i)->currentText();
-    return now == shown_.at(i) ? given_.at(i) : now.toStdString();
+    return boxes_.at(static_cast<std::size_t>(box - 1))->currentText().toStdString();
 }
 
 void ComboAssignmentBoxes::setBoxText(int box, const std::string& text) {
     const auto i = static_cast<std::size_t>(box - 1);
+    watch(i);
     QComboBox* combo = boxes_.at(i);
-    combo->setEditText(QString::fromStdString(text));
-    given_.at(i) = text;
-    shown_.at(i) = combo->currentText();
+    const QString shown = QString::fromStdString(text);
+    if (QLineEdit* edit = combo->lineEdit()) {
+        edit->setMaxLength(std::max(kEditLengthLimit,
+                                    static_cast<int>(std::min<qsizetype>(shown.size(), INT_MAX))));
+    }
+    combo->setEditText(shown);
+    picked_.at(i) = -1;
+}
+
+int ComboAssignmentBoxes::pickedItem(int box) const {
+    return picked_.at(static_cast<std::size_t>(box - 1));
 }
 
 void ComboAssignmentBoxes::setListItems(const std::vector<std::string>& items) {
@@ -28,8 +61,10 @@ void ComboAssignmentBoxes::setListItems(const std::vector<std::string>& items) {
     for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = boxes_[i]->currentText();
     static_cast<QStringListModel*>(boxes_[0]->model())->setStringList(list);
     for (std::size_t i = 0; i < texts.size(); ++i) {
+        watch(i);
         boxes_[i]->setCurrentIndex(-1);
         boxes_[i]->setEditText(texts[i]);
+        picked_[i] = -1;
     }
 }
 

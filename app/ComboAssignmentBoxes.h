@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-#include <QString>
-
 #include "keymap/AssignmentBoxes.h"
 
 class QComboBox;
@@ -13,22 +11,28 @@ class QComboBox;
 namespace dialdeck::app {
 
 // The 44 assignment boxes as the key map core sees them; box i is ComboBox<i>. The boxes share
-// one list model, a QStringListModel.
+// one list model, a QStringListModel. A box holds the whole of any text it is given (its edit
+// field's length limit grows to fit), and remembers which list item the user picked until the
+// user types.
 class ComboAssignmentBoxes : public keymap::AssignmentBoxes {
   public:
     explicit ComboAssignmentBoxes(const std::array<QComboBox*, keymap::kBoxCount>& boxes)
-        : boxes_(boxes) {}
+        : boxes_(boxes) {
+        picked_.fill(-1);
+    }
 
     std::string boxText(int box) const override;
     void setBoxText(int box, const std::string& text) override;
     void setListItems(const std::vector<std::string>& items) override;
+    int pickedItem(int box) const override;
 
   private:
+    // Follows the user's picks and typing; once per box, when the boxes exist.
+    void watch(std::size_t i);
+
     const std::array<QComboBox*, keymap::kBoxCount>& boxes_;
-    // Per box: the text it was given, and what its edit field showed of it (a line edit cuts a
-    // text at its maximum length). While the field still shows that, the box has the given text.
-    std::array<std::string, keymap::kBoxCount> given_;
-    std::array<QString, keymap::kBoxCount> shown_;
+    std::array<bool, keymap::kBoxCount> watched_{};
+    std::array<int, keymap::kBoxCount> picked_{};
 };
 
 }  // namespace dialdeck::app

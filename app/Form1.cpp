@@ -43,6 +43,7 @@ TForm1::TForm1(keymap::TextFiles& files, usb::Host& host, ErrorPresenter present
     Edit1->setFocus();
 
     FormCreate();
+    takePresentPhones();
 }
 
 TForm1::~TForm1() = default;

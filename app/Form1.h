@@ -41,7 +41,8 @@ class TForm1 : public QMainWindow {
   public:
     // files: where "Items.itm", "itemindex.itm" and "default.itm" are read and written.
     // host: the system's devices; the two links list the phones attached now and follow
-    // arrivals and removals from here on.
+    // arrivals and removals from here on. The phones attached now are served at the end of the
+    // start-up as on their arrival: the first in P2K mode is opened, every modem is switched.
     // presentError: shows a failed operation's error box; empty for the standard error box.
     // Given, it also shows a failed save at close, with OK only, unless a question is set below.
     // The assignment is loaded here (FormCreate); a failure shows its box and the window stays.
@@ -109,13 +110,17 @@ class TForm1 : public QMainWindow {
 
     void createLinks(usb::Host& host);
     void createTimer();
+    void takePresentPhones();
     void MotoP2KMode1Arrival(p2k::TMotoP2KMode& Sender);
     void MotoATMode1Arrival(at::TMotoATMode& Sender);
 
     void routeKeys();
     void routeKeysOf(QWidget* control);
     void FormKeyDown(std::uint16_t& Key);
-    void dispatchKey(const QKeyEvent& event);
+    // The key-down of a routed control, through FormKeyDown; true when it went to the phone.
+    bool dispatchKey(const QKeyEvent& event);
+    // Whether the key names a row, that is, whether its key-down will click a button.
+    bool keyReachesThePhone(const QKeyEvent& event) const;
 
     void FormCreate();
     void reportError(const std::exception& error);

@@ -44,8 +44,27 @@ void TForm1::clickAction(phonekeys::KeyIndex keyIndex) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && routedControls_.contains(watched)) {
-        dispatchKey(*static_cast<QKeyEvent*>(event));
+    if (!routedControls_.contains(watched)) return QMainWindow::eventFilter(watched, event);
+    const bool closedBox = qobject_cast<AssignmentComboBox*>(watched) != nullptr;
+    switch (event->type()) {
+        case QEvent::KeyPress:
+            // A key that went to the phone is not also the closed box's: it steps through no
+            // list, types nothing and opens no list, so the assignment changes only when the
+            // user means it to. Edit1, and a list the user opened, still get every key.
+            if (dispatchKey(*static_cast<QKeyEvent*>(event)) && closedBox) return true;
+            break;
+        case QEvent::ShortcutOverride:
+            // Asked before a key-down whether the control wants the key itself: a key that will
+            // go to the phone is the control's, so that no shortcut takes it, nor the menu bar
+            // ("Alt" or "F10" assigned would otherwise also put the focus in the menu).
+            if ((closedBox || watched == Edit1) &&
+                keyReachesThePhone(*static_cast<QKeyEvent*>(event))) {
+                event->accept();
+                return true;
+            }
+            break;
+        default:
+            break;
     }
     return QMainWindow::eventFilter(watched, event);  // the control still handles its key
 }
@@ -60,9 +79,18 @@ bool TForm1::event(QEvent* event) {
     return QMainWindow::event(event);
 }
 
-void TForm1::dispatchKey(const QKeyEvent& event) {
+bool TForm1::dispatchKey(const QKeyEvent& event) {
+    const bool reaches = keyReachesThePhone(event);
     std::uint16_t key = virtualKeyOf(event);
     FormKeyDown(key);
+    return reaches;
+}
+
+bool TForm1::keyReachesThePhone(const QKeyEvent& event) const {
+    std::uint16_t key = virtualKeyOf(event);
+    bool matched = false;
+    keymap::FormKeyDown(key, boxes_, [&matched](int) { matched = true; });
+    return matched;
 }
 
 void TForm1::FormKeyDown(std::uint16_t& Key) {

@@ -10,8 +10,8 @@
 namespace dialdeck::app {
 
 void TForm1::createLinks(usb::Host& host) {
-    // Each link lists the phones attached now; those are opened or switched only at the next
-    // arrival notice.
+    // Each link lists the phones attached now; the end of the start-up acts on them
+    // (takePresentPhones).
     MotoP2KMode1 = std::make_unique<p2k::TMotoP2KMode>(host);
     MotoP2KMode1->SetOnArrival([this](p2k::TMotoP2KMode& sender) { MotoP2KMode1Arrival(sender); });
     MotoATMode1 = std::make_unique<at::TMotoATMode>(host);
@@ -24,6 +24,14 @@ void TForm1::createTimer() {
     Timer1->setInterval(1000);
     connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
     Timer1->start();
+}
+
+void TForm1::takePresentPhones() {
+    // A phone that was plugged in before the start is served as if it had just arrived: the
+    // first one in P2K mode is opened, every modem is told to switch. Without this it would wait
+    // for the next arrival notice, a re-plug, while the status lines said it is not there.
+    MotoP2KMode1Arrival(*MotoP2KMode1);
+    MotoATMode1Arrival(*MotoATMode1);
 }
 
 void TForm1::MotoP2KMode1Arrival(p2k::TMotoP2KMode&) {

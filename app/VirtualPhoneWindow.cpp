@@ -24,6 +24,8 @@ QString modeName(sim::PhoneMode mode) {
 
 constexpr const phonekeys::PhoneKey* kRedKey = phonekeys::keyNamed("red");
 constexpr int kDisplayWidth = 16;
+// The text panel shows as much as one text message holds.
+constexpr int kTextShown = 160;
 
 }  // namespace
 
@@ -49,9 +51,21 @@ VirtualPhoneWindow::VirtualPhoneWindow(QWidget* parent) : QWidget(parent) {
     display_->setMinimumWidth(260);
     display_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     display_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    textCase_ = new QLabel(this);
+    text_ = new QLabel(this);
+    text_->setObjectName(QStringLiteral("ComposedText"));
+    text_->setTextFormat(Qt::RichText);
+    text_->setWordWrap(true);
+    text_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    text_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    text_->setMinimumHeight(display_->sizeHint().height() * 2);
+    text_->setMaximumWidth(display_->minimumWidth() + 40);
     layout->addWidget(mode_);
     layout->addWidget(display_);
+    layout->addWidget(textCase_);
+    layout->addWidget(text_);
     layout->addWidget(lastKey_);
+    textCase_->setText(QStringLiteral("Text (abc):"));
     mode_->setText(QStringLiteral("Mode: ") + modeName(sim::PhoneMode::Gone));
     lastKey_->setText(QStringLiteral("Last key: none"));
 }
@@ -74,6 +88,23 @@ void VirtualPhoneWindow::takeEvent(const sim::PhoneEvent& event) {
             lastKey_->setText(QStringLiteral("Last key: ") + name);
             break;
         }
+        case sim::PhoneEvent::Kind::Text: {
+            const QString text =
+                QString::fromUtf8(event.text.data(), static_cast<qsizetype>(event.text.size()));
+            pending_ = QString::fromUtf8(event.pending.data(),
+                                         static_cast<qsizetype>(event.pending.size()));
+            composed_ = text.right(kTextShown);
+            const QString done = composed_.left(composed_.size() - pending_.size());
+            text_->setText(
+                done.toHtmlEscaped().replace(QLatin1Char(' '), QStringLiteral("&nbsp;")) +
+                QStringLiteral("<u style=\"background-color:#ffe680\">") +
+                pending_.toHtmlEscaped().replace(QLatin1Char(' '), QStringLiteral("&nbsp;")) +
+                QStringLiteral("</u>"));
+            textCase_->setText(event.upperCase ? QStringLiteral("Text (ABC):")
+                                               : QStringLiteral("Text (abc):"));
+            if (!pending_.isEmpty()) emit letterPending();
+            break;
+        }
         case sim::PhoneEvent::Kind::Request:
         case sim::PhoneEvent::Kind::At:
             break;
@@ -90,6 +121,14 @@ QString VirtualPhoneWindow::displayText() const {
 
 QString VirtualPhoneWindow::lastKeyText() const {
     return lastKey_->text();
+}
+
+QString VirtualPhoneWindow::composedText() const {
+    return composed_;
+}
+
+QString VirtualPhoneWindow::pendingLetter() const {
+    return pending_;
 }
 
 }  // namespace dialdeck::app

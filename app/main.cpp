@@ -11,6 +11,7 @@
 #include "app/Form2.h"
 #include "app/NoticePump.h"
 #include "app/Pictures.h"
+#include "app/UnattendedEnding.h"
 #include "host/Platform.h"
 
 #ifdef DIALDECK_STARTUP_BENCH
@@ -37,10 +38,14 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setWindowIcon(dialdeck::app::dialdeckIcon());
 
+    dialdeck::platform::ignoreBrokenPipeSignal();
     const auto files = dialdeck::platform::makeTextFiles();  // the current directory
     // One window per folder; a second one ends before it reads a file or opens a device.
     const auto folderLock = dialdeck::app::lockWorkingFolder(*files);
     if (!folderLock) return 1;
+    // A signal, the session's end or the display going away saves like File > Exit.
+    dialdeck::app::UnattendedEnding ending(QCoreApplication::applicationName(),
+                                           dialdeck::platform::watchEndRequests);
     const auto system = dialdeck::platform::makeSystemHost();
     dialdeck::usb::Host& host = *system.host;
     dialdeck::app::NoticePump pump(host);
@@ -48,6 +53,7 @@ int main(int argc, char* argv[]) {
     dialdeck::app::TForm1 form1(*files, host);
     dialdeck::app::TForm2 form2;
     form1.setAuthorBox(&form2);
+    ending.setWindow(&form1);
 #ifdef DIALDECK_STARTUP_BENCH
     ExitWhenShown exitWhenShown;
     if (qEnvironmentVariableIsSet("DIALDECK_EXIT_WHEN_SHOWN"))
@@ -56,5 +62,6 @@ int main(int argc, char* argv[]) {
 
     form1.show();
     form1.activateWindow();  // a session without a window manager activates nothing itself
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    return ending.ended() ? ending.status() : status;
 }

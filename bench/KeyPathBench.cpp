@@ -1,7 +1,8 @@
 // The key path, from a key-down handed to the dispatch to PressKey's return, against a phone
 // that answers at once: on the real clock (with the transport's real 1 ms pause), on a manual
 // clock (the pause is free: what is left is Dialdeck's own cost plus the virtual phone's), and
-// against a bare device that only answers (Dialdeck's own cost alone).
+// against a bare device that only answers (Dialdeck's own cost alone); and a phone that stops
+// answering, with key presses queued behind the first.
 
 #include <benchmark/benchmark.h>
 
@@ -94,6 +95,48 @@ void DispatchUnassignedKey(benchmark::State& state) {
     if (clicks != 0) std::abort();
 }
 
+// A phone that stops answering, and 20 key presses queued behind the first (a held key's
+// repeats): the first press waits out the transport's limits and closes the phone, the other 19
+// return at once. Counters: "first_press_ms" and "all_20_ms", the time on the bus's clock (on
+// the manual clock the waits cost no real time; on the steady clock they are real).
+template <typename Clock>
+void TwentyPressesOnAPhoneThatStopsAnswering(benchmark::State& state) {
+    Clock clock;
+    sim::VirtualBus bus(clock);
+    sim::VirtualPhone& phone = bus.plugPhone(sim::PhoneMode::P2K);
+    p2k::TMotoP2KMode link(bus);
+    const DefaultBoxes boxes;
+    std::uint32_t first = 0;
+    std::uint32_t all = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        phone.clearFaults();
+        phone.plug(sim::PhoneMode::P2K);
+        bus.dispatchNotices();
+        p2k::TMotoP2KModemItem& item = *link.DeviseList().GetItem(0);
+        if (!item.Open()) std::abort();
+        phone.inject(sim::Fault::NeverCompletes, sim::kForever);
+        state.ResumeTiming();
+
+        const std::uint32_t start = clock.tickCount();
+        for (int press = 0; press < 20; ++press) {
+            if (pressOnce(boxes, item)) std::abort();
+            if (press == 0) first = clock.tickCount() - start;
+        }
+        all = clock.tickCount() - start;
+        if (item.IsOpen()) std::abort();
+    }
+    state.counters["first_press_ms"] = first;
+    state.counters["all_20_ms"] = all;
+}
+
+BENCHMARK(TwentyPressesOnAPhoneThatStopsAnswering<sim::ManualClock>)
+    ->Name("TwentyPresses/PhoneStopsAnswering/ManualClock")
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(TwentyPressesOnAPhoneThatStopsAnswering<sim::SteadyClock>)
+    ->Name("TwentyPresses/PhoneStopsAnswering/SteadyClock")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(KeyPressOnVirtualPhone<sim::SteadyClock>)
     ->Name("KeyPress/VirtualPhone/SteadyClock")
     ->Unit(benchmark::kMicrosecond)

@@ -41,7 +41,8 @@ def run_benchmark(binary, wrapper=(), env=None, repetitions=5):
             continue
         name = b.get("run_name", b["name"])
         scale = {"ns": 1e-3, "us": 1.0, "ms": 1e3}[b["time_unit"]]
-        counters = {k: v for k, v in b.items() if k in ("core_us", "host_us", "pause_us", "requests")}
+        counters = {k: v for k, v in b.items() if k in ("core_us", "host_us", "pause_us", "requests", "presses",
+                                                       "characters")}
         results[name] = {"real": b["real_time"] * scale, "cpu": b["cpu_time"] * scale, **counters}
     return results
 
@@ -176,6 +177,15 @@ def main():
     row("Key press, bare device (answers only): Dialdeck's own cost per press",
         f"{bare['real']:.2f} µs (CPU {bare['cpu']:.2f} µs)", "< 20 µs", bare["real"] < 20)
     row("Dispatch of an unassigned key (44 box reads)", f"{dispatch['real']:.2f} µs")
+
+    typing = run_benchmark(os.path.join(bench, "bench_type"), repetitions=1)
+    real = typing["Type/160/AdvanceRight/SteadyClock/iterations:10"]
+    free = typing["Type/160/AdvanceRight/ManualClock"]
+    row("dialdeckctl type, 160 characters, --advance right, virtual phone, SteadyClock: wall",
+        f"{real['real'] / 1000:.0f} ms for {real['presses']:.0f} presses "
+        f"({real['real'] / real['presses']:.0f} µs per press; the 1 ms pauses alone "
+        f"{real['presses']:.0f} ms)")
+    row("  the same on ManualClock: Dialdeck + virtual phone", f"{free['real']:.0f} µs")
 
     env = dict(os.environ)
     env["QT_QPA_PLATFORM"] = "offscreen"

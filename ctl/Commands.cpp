@@ -179,6 +179,19 @@ int switchToP2K(usb::Host& host, const WaitFunction& wait, std::uint32_t timeout
     return kExitFailure;
 }
 
+p2k::TMotoP2KModemItem* openFirstPhone(p2k::TMotoP2KMode& phones, Console console) {
+    p2k::TMotoP2KModemItem* phone = phones.DeviseList().GetItem(0);
+    if (phone == nullptr) {
+        progress(console, "no phone in P2K mode found");
+        return nullptr;
+    }
+    if (!phone->Open()) {
+        progress(console, "could not open the phone");
+        return nullptr;
+    }
+    return phone;
+}
+
 int pressKeys(usb::Host& host, const std::vector<std::string>& keyNames, Console console) {
     std::vector<phonekeys::KeyIndex> keys;
     for (const std::string& name : keyNames) {
@@ -192,21 +205,16 @@ int pressKeys(usb::Host& host, const std::vector<std::string>& keyNames, Console
     }
 
     p2k::TMotoP2KMode phones(host);
-    p2k::TMotoP2KModemItem* phone = phones.DeviseList().GetItem(0);
-    if (phone == nullptr) {
-        progress(console, "no phone in P2K mode found");
-        return kExitFailure;
-    }
-    if (!phone->Open()) {
-        progress(console, "could not open the phone");
-        return kExitFailure;
-    }
+    p2k::TMotoP2KModemItem* phone = openFirstPhone(phones, console);
+    if (phone == nullptr) return kExitFailure;
     for (std::size_t i = 0; i < keys.size(); ++i) {
         if (!phone->PressKey(keys[i])) {
             progress(console, "the phone did not take key " + singleQuoted(keyNames[i]));
             return kExitFailure;
         }
         console.out << "pressed " << keyNames[i] << '\n';
+        // Nobody reads any more (| head): the rest is not pressed, as if the write had ended us.
+        if (!console.out) return kExitFailure;
     }
     return kExitOk;
 }

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <iostream>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "p2k/TMotoP2KMode.h"
 #include "usb/Host.h"
 
 namespace dialdeck::ctl {
@@ -17,10 +19,11 @@ inline constexpr int kExitUsage = 2;    // unknown command, option or key name
 
 inline constexpr std::uint32_t kDefaultSwitchTimeoutMs = 15000;
 
-// Results go to out, progress and errors to err.
+// Results go to out, progress and errors to err; `type -` reads its text from in.
 struct Console {
     std::ostream& out;
     std::ostream& err;
+    std::istream& in = std::cin;
 };
 
 // Blocks for at most the milliseconds given, and returns early when notices may be waiting
@@ -49,5 +52,9 @@ int switchToP2K(usb::Host& host, const WaitFunction& wait, std::uint32_t timeout
 // first. Every name is checked before anything is sent; the first key the phone does not
 // take ends the run.
 int pressKeys(usb::Host& host, const std::vector<std::string>& keyNames, Console console);
+
+// The first phone in P2K mode, opened; none (and said why) when there is none or it does not
+// open.
+p2k::TMotoP2KModemItem* openFirstPhone(p2k::TMotoP2KMode& phones, Console console);
 
 }  // namespace dialdeck::ctl

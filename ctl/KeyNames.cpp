@@ -9,18 +9,8 @@ namespace dialdeck::ctl {
 
 namespace {
 
+using phonekeys::forEachName;
 using phonekeys::PhoneKey;
-
-// Hands every name of a key to emit: its name, its symbol where that differs, its aliases.
-template <class Emit>
-constexpr void forEachName(const PhoneKey& key, Emit emit) {
-    emit(key.name);
-    if (!key.symbol.empty() && key.symbol != key.name) emit(key.symbol);
-    // By reference: GCC 12 refuses to copy an empty alias while it evaluates a constant.
-    for (const std::string_view& alias : key.aliases) {
-        if (!alias.empty()) emit(alias);
-    }
-}
 
 constexpr std::size_t kNameCount = [] {
     std::size_t count = 0;
@@ -85,10 +75,6 @@ constexpr std::array<char, kSummaryLength> kSummary = [] {
     return text;
 }();
 
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    return usb::upperAscii(std::string(a)) == usb::upperAscii(std::string(b));
-}
-
 }  // namespace
 
 std::span<const PhoneKeyName> phoneKeyNames() {
@@ -96,10 +82,9 @@ std::span<const PhoneKeyName> phoneKeyNames() {
 }
 
 std::optional<phonekeys::KeyIndex> findPhoneKey(std::string_view name) {
-    for (const PhoneKeyName& key : kNames) {
-        if (sameIgnoringCase(key.name, name)) return key.keyIndex;
-    }
-    return std::nullopt;
+    const PhoneKey* key = phonekeys::keyCalled(name, usb::sameIgnoringCase);
+    if (key == nullptr) return std::nullopt;
+    return key->keyIndex;
 }
 
 std::string phoneKeyNameSummary() {

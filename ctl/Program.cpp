@@ -50,6 +50,7 @@ struct CommandLine {
     CLI::App* list = nullptr;
     CLI::App* switchMode = nullptr;
     CLI::App* press = nullptr;
+    CLI::App* type = nullptr;
     CLI::App* help = nullptr;
     Invocation invocation;
     std::string timeoutText;
@@ -82,17 +83,19 @@ struct CommandLine {
                                    "mode");
         press->add_option("KEY", invocation.keys, "a key name (see below)")->required();
         press->footer(keysText());
+        type = addTypeCommand(app, invocation.typing);
         help = app.add_subcommand("help", "print this text and exit");
 
         app.footer(
             keysText() +
             "\n"
             "With --virtual the phone starts in modem mode for list and switch, in P2K mode\n"
-            "for press, and its log goes to standard error.\n"
+            "for press and type, and its log goes to standard error.\n"
             "\n"
             "Exit status: 0 done; 1 no phone found, the phone could not be opened, a key\n"
             "was not taken, the time ran out or the output could not be written; 2 unknown\n"
-            "command, option or key.\n");
+            "command, option or key, a layout that cannot be read, or a character that\n"
+            "cannot be typed.\n");
     }
 
     // CLI11's word for what went wrong, in the style of the other messages. CLI11 calls an
@@ -131,6 +134,7 @@ struct CommandLine {
         if (help->parsed()) return InfoText{helpText()};
         if (list->parsed()) invocation.command = Command::List;
         if (press->parsed()) invocation.command = Command::Press;
+        if (type->parsed()) invocation.command = Command::Type;
         if (switchMode->parsed()) {
             invocation.command = Command::Switch;
             if (!timeoutText.empty()) invocation.timeoutMs = *parseSeconds(timeoutText);
@@ -177,6 +181,8 @@ int runOnHost(const Invocation& invocation, usb::Host& host, const WaitFunction&
             return switchToP2K(host, wait, invocation.timeoutMs, console);
         case Command::Press:
             return pressKeys(host, invocation.keys, console);
+        case Command::Type:
+            return typeText(invocation.typing, &host, console);
         case Command::Help:
             break;
     }
@@ -186,10 +192,15 @@ int runOnHost(const Invocation& invocation, usb::Host& host, const WaitFunction&
 
 int runVirtual(const Invocation& invocation, usb::Clock& clock, Console console) {
     sim::VirtualBus bus(clock);
-    sim::VirtualPhone& phone = bus.plugPhone(
-        invocation.command == Command::Press ? sim::PhoneMode::P2K : sim::PhoneMode::Modem);
+    const bool pressing =
+        invocation.command == Command::Press || invocation.command == Command::Type;
+    sim::VirtualPhone& phone =
+        bus.plugPhone(pressing ? sim::PhoneMode::P2K : sim::PhoneMode::Modem);
     phone.setListener([console](const sim::PhoneEvent& event) {
-        if (event.kind == sim::PhoneEvent::Kind::Request) return;  // the keys tell enough
+        // The keys tell enough; type says what the phone shows at its end.
+        if (event.kind == sim::PhoneEvent::Kind::Request ||
+            event.kind == sim::PhoneEvent::Kind::Text)
+            return;
         console.err << "virtual phone: " << sim::formatPhoneEvent(event) << '\n';
     });
     const WaitFunction wait = [&bus, &clock](std::uint32_t ms) {
@@ -197,6 +208,9 @@ int runVirtual(const Invocation& invocation, usb::Clock& clock, Console console)
         if (const auto due = bus.msUntilDue()) ms = std::min(ms, *due);
         clock.sleep(ms);
     };
+    if (invocation.command == Command::Type) {
+        return typeOnVirtualPhone(invocation.typing, bus, phone, console);
+    }
     return runOnHost(invocation, bus, wait, console);
 }
 
@@ -215,7 +229,9 @@ int runProgram(const std::vector<std::string>& args, Console console,
     const Invocation& invocation = std::get<Invocation>(parsed);
     int status = kExitFailure;
     try {
-        if (invocation.virtualBus) {
+        if (invocation.command == Command::Type && invocation.typing.dryRun) {
+            status = typeText(invocation.typing, nullptr, console);
+        } else if (invocation.virtualBus) {
             sim::SteadyClock clock;
             status = runVirtual(invocation, clock, console);
         } else {

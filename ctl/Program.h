@@ -7,18 +7,20 @@
 #include <vector>
 
 #include "ctl/Commands.h"
+#include "ctl/TypeCommand.h"
 #include "usb/Clock.h"
 #include "usb/Host.h"
 
 namespace dialdeck::ctl {
 
-enum class Command { Help, List, Switch, Press };
+enum class Command { Help, List, Switch, Press, Type };
 
 struct Invocation {
     Command command = Command::Help;
     bool virtualBus = false;
     std::uint32_t timeoutMs = kDefaultSwitchTimeoutMs;
     std::vector<std::string> keys;  // press: the key names, as given
+    TypeArguments typing;           // type
 };
 
 // --help or --version: a text for standard output, and nothing else to do.
@@ -42,13 +44,13 @@ int runOnHost(const Invocation& invocation, usb::Host& host, const WaitFunction&
               Console console);
 
 // Runs a command on a fresh virtual bus with one virtual phone, on the clock given: in modem
-// mode for list and switch, in P2K mode for press. The phone's log goes to err.
+// mode for list and switch, in P2K mode for press and type. The phone's log goes to err.
 int runVirtual(const Invocation& invocation, usb::Clock& clock, Console console);
 
-// The whole program: parses, answers --help, --version and usage errors, runs --virtual on
-// the real clock, and hands anything else to runOnSystem (which makes the system's host).
-// Errors thrown on the way end the run with a message and kExitFailure, and so does a
-// standard output that cannot be written.
+// The whole program: parses, answers --help, --version and usage errors, prints `type
+// --dry-run`, runs --virtual on the real clock, and hands anything else to runOnSystem (which makes
+// the system's host). Errors thrown on the way end the run with a message and kExitFailure, and so
+// does a standard output that cannot be written.
 using SystemRunner = std::function<int(const Invocation&, Console)>;
 int runProgram(const std::vector<std::string>& args, Console console,
                const SystemRunner& runOnSystem);

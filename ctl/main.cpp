@@ -10,6 +10,8 @@
 int main(int argc, char* argv[]) {
     using namespace dialdeck;
     const std::vector<std::string> args(argv + 1, argv + argc);
+    // A reader that goes away (| head) fails the output, which ends the run with status 1.
+    platform::ignoreBrokenPipeSignal();
     // Progress on standard error need not flush the results first: a results file that cannot
     // be written then fails at the end, where the reason is still known.
     std::cerr.tie(nullptr);

@@ -24,9 +24,14 @@ class Boxes : public AssignmentBoxes {
         texts.at(static_cast<std::size_t>(box)) = text;
     }
     void setListItems(const std::vector<std::string>& list) override { items = list; }
+    int pickedItem(int box) const override {
+        const auto found = picked.find(box);
+        return found == picked.end() ? -1 : found->second;
+    }
 
     std::array<std::string, kBoxCount + 1> texts;
     std::vector<std::string> items;
+    std::map<int, int> picked;
 };
 
 class Files : public TextFiles {
@@ -59,7 +64,11 @@ std::string firstLine(const std::string& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider input(data, size);
-    const std::string original = input.ConsumeRandomLengthString(1 << 16);
+    std::string original = input.ConsumeRandomLengthString(1 << 16);
+    // Files with a byte order mark are decoded first; here the bytes are the text.
+    for (const std::string_view mark : {"\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF"}) {
+        if (std::string_view(original).starts_with(mark)) original.insert(0, "#");
+    }
     const std::vector<std::string> lines = splitLines(original);
     const std::size_t lineCount = lines.size();
     auto lineOf = [&](std::size_t i) { return i < lineCount ? lines[i] : std::string(); };
@@ -75,12 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The list is the file's lines less a final empty one, as shown; box i shows line i.
     std::vector<std::string> items = lines;
     if (items.back().empty()) items.pop_back();
-    std::map<std::string, std::string> itemBytes;  // the shown text of the items not UTF-8
     check(boxes.items.size() == items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
-        check(boxes.items[i] == displayText(items[i]));
+        check(boxes.items[i] == listText(items[i], kMaxListItemChars));
         check(isValidUtf8(boxes.items[i]));
-        if (!isValidUtf8(items[i])) itemBytes.emplace(boxes.items[i], items[i]);
     }
     check(assignment.lineBuffer().lineCount() == static_cast<int>(lineCount));
     std::array<std::string, kBoxCount + 1> shown;
@@ -95,37 +102,56 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto i = static_cast<std::size_t>(box);
         if (!input.ConsumeBool()) continue;
         if (!items.empty() && input.ConsumeBool()) {
-            boxes.texts[i] =
-                boxes.items[input.ConsumeIntegralInRange<std::size_t>(0, items.size() - 1)];
+            const std::size_t item = input.ConsumeIntegralInRange<std::size_t>(0, items.size() - 1);
+            boxes.texts[i] = boxes.items[item];
+            boxes.picked[box] = static_cast<int>(item);
         } else {
             boxes.texts[i] = input.ConsumeRandomLengthString(64);
+        }
+    }
+    // What each box puts into its line: nothing when left alone; a picked item's bytes; else its
+    // text up to the first line break.
+    std::array<bool, kBoxCount + 1> changed{};
+    std::array<std::string, kBoxCount + 1> expected;
+    for (int box = 1; box <= kBoxCount; ++box) {
+        const auto i = static_cast<std::size_t>(box);
+        const auto picked = boxes.picked.find(box);
+        if (picked != boxes.picked.end()) {
+            expected[i] = items[static_cast<std::size_t>(picked->second)];
+            changed[i] = boxes.texts[i] != shown[i] || expected[i] != boxes.texts[i];
+        } else {
+            expected[i] = firstLine(boxes.texts[i]);
+            changed[i] = boxes.texts[i] != shown[i];
         }
     }
     assignment.SaveAssignment();
     const std::string saved = files.files[std::string(kAssignmentFile)];
     const std::vector<std::string> savedLines = splitLines(saved);
 
-    // The file grows to line 44 only for a box past its end that holds text.
+    // The file grows to line 44 only for a changed box past its end that holds text, and it is
+    // written only where a line differs.
     bool grows = false;
-    for (std::size_t i = lineCount; i <= kBoxCount; ++i)
-        grows |= !firstLine(boxes.texts[i]).empty();
+    bool differs = false;
+    for (std::size_t i = 1; i <= kBoxCount; ++i) {
+        if (!changed[i]) continue;
+        if (i >= lineCount)
+            grows |= !firstLine(boxes.texts[i]).empty();
+        else
+            differs |= expected[i] != lines[i];
+    }
+    if (!grows && !differs) {
+        check(saved == original);
+        return 0;
+    }
     const std::size_t savedCount = grows ? kBoxCount + 1 : lineCount;
     check(savedLines.size() == savedCount);
     check(saved == joinCrLf(savedLines));
     check(savedLines[0] == lines[0]);
     for (std::size_t i = kBoxCount + 1; i < lineCount; ++i) check(savedLines[i] == lines[i]);
-    // A box left alone keeps its line's bytes; a changed one writes its first line, or the bytes
-    // of the list item it shows.
     for (int box = 1; box <= kBoxCount; ++box) {
         const auto i = static_cast<std::size_t>(box);
         if (i >= savedCount) continue;
-        if (boxes.texts[i] == shown[i]) {
-            check(savedLines[i] == lineOf(i));
-        } else {
-            const std::string text = firstLine(boxes.texts[i]);
-            const auto item = itemBytes.find(text);
-            check(savedLines[i] == (item != itemBytes.end() ? item->second : text));
-        }
+        check(savedLines[i] == (changed[i] ? expected[i] : lineOf(i)));
     }
 
     // A second start shows the saved lines, and saving them unchanged changes no byte.

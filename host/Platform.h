@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "keymap/TextFiles.h"
 #include "usb/Host.h"
@@ -23,5 +26,47 @@ SystemHost makeSystemHost();
 
 // The text files of the current directory, taken at each operation.
 std::unique_ptr<keymap::TextFiles> makeTextFiles();
+
+// A request from outside the windows to end the program: SIGTERM, SIGINT or SIGHUP on Linux;
+// Ctrl-C, Ctrl-Break or the console closing on Windows.
+struct EndRequest {
+    std::string name;  // "SIGTERM", "Ctrl-C"...
+    int status = 1;    // the exit status the request would have given, had it ended the program
+};
+
+// While one lives, end requests no longer end the program at once: each waits until the program
+// takes it and ends as it chooses. One at a time per process.
+class EndRequests {
+  public:
+    virtual ~EndRequests() = default;
+    // A descriptor that turns readable while a request waits, or -1 where the announce
+    // callback of watchEndRequests is called instead.
+    virtual int fd() const = 0;
+    // The oldest waiting request, or nothing.
+    virtual std::optional<EndRequest> take() = 0;
+};
+
+// announce: called, on a thread of the system's and never in a signal handler, when a request
+// starts waiting and fd() is -1; it must only hand the news to the event loop.
+std::unique_ptr<EndRequests> watchEndRequests(std::function<void()> announce);
+
+// Standard output or standard error for lines that must never hold the program up: a write
+// takes what the reader has room for now and never waits for it.
+class NonBlockingOutput {
+  public:
+    virtual ~NonBlockingOutput() = default;
+    // The bytes taken now (0: no room yet), or nothing when no reader will ever take more.
+    virtual std::optional<std::size_t> write(std::string_view bytes) = 0;
+    // A descriptor that turns writable when there is room again, or -1 where a write never
+    // has to wait (a file) or where the system gives no such descriptor.
+    virtual int fd() const = 0;
+};
+
+// stream: 1 for standard output, 2 for standard error. The stream itself is left as it is for
+// everyone else who shares it (the shell, the terminal).
+std::unique_ptr<NonBlockingOutput> openNonBlockingOutput(int stream);
+
+// A write to a pipe whose reader has gone fails with an error instead of ending the program.
+void ignoreBrokenPipeSignal();
 
 }  // namespace dialdeck::platform

@@ -16,10 +16,13 @@ static_assert(kBoxCount == 44);
 class AssignmentBoxes {
   public:
     virtual ~AssignmentBoxes() = default;
-    // The box's text. While the user has not changed it, exactly the text it was last given,
-    // even where the box shows less of it (a very long text).
+    // The box's text, whole: while the user has not changed it, exactly the text it was last
+    // given, however long.
     virtual std::string boxText(int box) const = 0;
     virtual void setBoxText(int box, const std::string& text) = 0;
+    // The list item the user picked in the box, while the box still shows it; -1 when its text
+    // was given or typed (a typed text that equals an item is still typed).
+    virtual int pickedItem(int /*box*/) const { return -1; }
     // Replaces the drop-down list, one list that every box offers; the box texts stay.
     virtual void setListItems(const std::vector<std::string>& items) = 0;
 };

@@ -16,9 +16,13 @@ struct Break {
 };
 
 Break nextBreak(std::string_view text, std::size_t start) {
-    // A plain scan: find_first_of tests each byte against the set with a call of its own.
-    std::size_t at = start;
-    while (at < text.size() && text[at] != '\r' && text[at] != '\n') ++at;
+    // A plain scan over the bytes: find_first_of tests each byte against the set with a call of
+    // its own, and so would the view's accessors in a build without optimisation.
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* p = begin + start;
+    while (p != end && *p != '\r' && *p != '\n') ++p;
+    const auto at = static_cast<std::size_t>(p - begin);
     if (at == text.size()) return {text.size(), std::string_view::npos};
     // Only CR LF pairs up; LF CR is two breaks.
     const bool pair = text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n';
@@ -122,8 +126,9 @@ bool isValidUtf8(std::string_view bytes) {
     return true;
 }
 
-std::string displayText(std::string_view line) {
-    if (isValidUtf8(line)) return std::string(line);
+namespace {
+
+std::string windows1252Text(std::string_view line) {
     std::string out;
     out.reserve(line.size() * 2);
     for (const char byte : line) {
@@ -131,6 +136,30 @@ std::string displayText(std::string_view line) {
         appendUtf8(out, b >= 0x80 && b < 0xA0 ? kHighControls[b - 0x80] : char32_t{b});
     }
     return out;
+}
+
+}  // namespace
+
+std::string displayText(std::string_view line) {
+    if (isValidUtf8(line)) return std::string(line);
+    return windows1252Text(line);
+}
+
+std::string listText(std::string_view line, std::size_t maxChars,
+                     const std::function<std::string(std::string_view)>& show) {
+    constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
+    if (!isValidUtf8(line)) {
+        if (line.size() <= maxChars) return show(line);
+        return show(line.substr(0, maxChars)) + std::string(kEllipsis);
+    }
+    std::size_t chars = 0;
+    for (std::size_t at = 0; at < line.size(); ++at) {
+        // Each character starts with a byte that is not a continuation byte.
+        if ((static_cast<unsigned char>(line[at]) & 0xC0) != 0x80 && chars++ == maxChars) {
+            return std::string(line.substr(0, at)) + std::string(kEllipsis);
+        }
+    }
+    return std::string(line);
 }
 
 void LineBuffer::fill(std::string_view fileText) {
@@ -171,13 +200,19 @@ std::string LineBuffer::line(int index) const {
     return rest_.substr(start, rest_.find("\r\n", start) - start);
 }
 
-void LineBuffer::replaceLine(int index, std::string_view text) {
-    if (kept(index)) lines_[static_cast<std::size_t>(index)] = text;
+bool LineBuffer::replaceLine(int index, std::string_view text) {
+    if (!kept(index)) return false;
+    std::string& line = lines_[static_cast<std::size_t>(index)];
+    if (line == text) return false;
+    line = text;
+    return true;
 }
 
-void LineBuffer::extendTo(int count) {
+bool LineBuffer::extendTo(int count) {
+    const std::size_t before = lines_.size();
     while (static_cast<int>(lines_.size()) < count && static_cast<int>(lines_.size()) < kLinesKept)
         lines_.emplace_back();
+    return lines_.size() != before;
 }
 
 std::string LineBuffer::text() const {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,12 @@ std::vector<std::string> listItems(std::string_view text, std::size_t maxItems =
 // byte as its Windows-1252 character (the five bytes that code page leaves out as the control
 // characters of the same number), so that no byte goes unseen.
 std::string displayText(std::string_view line);
+// What a drop-down list shows of a line: the line itself where it is valid UTF-8, otherwise what
+// `show` makes of it (displayText, or the system's code page where the host has one), cut after
+// maxChars characters with "…" after them, so that a very long line costs the list no more than
+// a short one.
+std::string listText(std::string_view line, std::size_t maxChars,
+                     const std::function<std::string(std::string_view)>& show = displayText);
 bool isValidUtf8(std::string_view bytes);
 
 // The text of the assignment file last read, kept so that a save replaces the box lines and
@@ -45,11 +52,12 @@ class LineBuffer {
     std::string line(int index) const;
 
     // A line the buffer does not have is not created, and one past the kept lines is not
-    // replaced: the replacement is dropped.
-    void replaceLine(int index, std::string_view text);
+    // replaced: the replacement is dropped. True when the line now differs from before.
+    bool replaceLine(int index, std::string_view text);
 
-    // Adds empty lines until the buffer has `count` lines (at most kLinesKept).
-    void extendTo(int count);
+    // Adds empty lines until the buffer has `count` lines (at most kLinesKept). True when it
+    // added any.
+    bool extendTo(int count);
 
     // The text to write: lines joined by CR LF, nothing added after the last.
     std::string text() const;

@@ -28,6 +28,18 @@ std::string cannotCreateMessage(const std::string& fullPath, std::string_view sy
     return fileMessage("Cannot create file", fullPath, systemText);
 }
 
+std::string textExceedsCapacityMessage(const std::string& fullPath) {
+    return std::string(kTextExceedsCapacity) + " (\"" + fullPath + "\")";
+}
+
+std::string unableToInsertLineMessage(const std::string& fullPath) {
+    return std::string(kUnableToInsertLine) + " (\"" + fullPath + "\")";
+}
+
+std::string holdsNoAssignmentMessage(const std::string& fullPath) {
+    return "\"" + fullPath + "\" holds no assignment: nothing was changed";
+}
+
 std::string folderInUseMessage(const std::string& folder, long pid) {
     std::string message = "Dialdeck is already running in \"" + folder + "\"";
     if (pid > 0) message += " (process " + std::to_string(pid) + ")";

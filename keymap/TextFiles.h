@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -24,6 +26,16 @@ inline constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
 inline constexpr std::string_view kTextExceedsCapacity = "Text exceeds memo capacity";
 inline constexpr std::string_view kUnableToInsertLine = "Unable to insert a line";
 
+// The memory messages with the file they concern: Text exceeds memo capacity ("<full path>").
+std::string textExceedsCapacityMessage(const std::string& fullPath);
+std::string unableToInsertLineMessage(const std::string& fullPath);
+
+// "By default" with a file that has no text at all.
+std::string holdsNoAssignmentMessage(const std::string& fullPath);
+
+// The system text of a create refused because the file itself is read-only.
+inline constexpr std::string_view kFileIsReadOnly = "The file is read-only";
+
 // The messages of a failed open (read) and a failed create (write): the full path between
 // double quotes, then the system's text for the error without trailing blanks, line breaks and
 // full stops.
@@ -38,6 +50,17 @@ class FolderInUse : public FileError {
 
 // The message of FolderInUse. pid: the other process, or 0 when it is not known.
 std::string folderInUseMessage(const std::string& folder, long pid);
+
+// What tells one state of a file from another: which file stands behind the name (through
+// links), its size and the time it was last written. A file another program rewrote, replaced or
+// restored differs in at least one of them.
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
 
 // While one lives, no other process gets a FolderLock for the same folder.
 class FolderLock {
@@ -67,17 +90,21 @@ class FolderLock {
 //  - A target that is not a regular file (a FIFO, a device, through a link or not) is never
 //    replaced: it is written in place, without waiting for a reader; a link that names nothing
 //    yet creates the file it names.
+//  - The temporary file is created with the old file's permission bits, so that a private file
+//    is never readable by others in the meantime; it gets the old file's extended attributes
+//    before the rename, and where one cannot be given, or the old file has inode flags that a
+//    new file does not get (chattr), the file is written in place instead.
 //  - Fails with cannotCreateMessage: a folder in the file's place, a file without any write
-//    permission bit (read-only even for an administrator) or not writable by this user, a FIFO
+//    permission bit (read-only even for an administrator: kFileIsReadOnly) or not writable by
+//    this user (kFileIsReadOnly too where the folder would take it), a FIFO
 //    without a reader, a full disk, a file size limit ("File too large": the size-limit signal
 //    must be ignored by the program), an I/O error. The file is then left as it was, except
 //    where an in-place write broke off in the middle.
 //  - No temporary file outlives a save; one left behind by a killed save is removed by the next.
 //
 // Locking (lockFolder): one Dialdeck per folder, so that two windows never save over each
-// other. The lock is a file ".itemindex.itm.lock" in the folder (or, where the folder takes no
-// new file, the folder itself), held until the FolderLock goes, and released by the system when
-// the process ends, so a lock left by a dead process is taken over.
+// other. The lock is held on the folder itself (no file in it that could be bent to bypass it),
+// until the FolderLock goes, and released by the system when the process ends however it ends.
 class TextFiles {
   public:
     virtual ~TextFiles() = default;
@@ -85,6 +112,11 @@ class TextFiles {
     virtual void writeWhole(const std::string& name, const std::string& bytes) = 0;
     // Anything but a plain absence counts as present, so that nothing is replaced unseen.
     virtual bool exists(const std::string& name) = 0;
+    // The stamp of the file behind the name; nothing when it is missing or cannot be told, and
+    // by default, where the files cannot tell (a close then reads the file again to be sure).
+    virtual std::optional<FileStamp> stampOf(const std::string& /*name*/) { return std::nullopt; }
+    // The full path that messages name; by default the name itself.
+    virtual std::string fullPath(const std::string& name) const { return name; }
     // Throws FolderInUse when another process holds the current directory. Where no lock can be
     // had at all (the folder is gone), gives a lock that holds nothing: the files will say why.
     // The default, for files that are not on a disk, holds nothing.

@@ -24,14 +24,20 @@ bool TMotoP2KModemItem::PressKey(phonekeys::KeyIndex AKey) {
     if (!IsOpen()) return false;
     const std::optional<std::uint8_t> code = phonekeys::p2kCodeOf(AKey);
     bool pressed = false;
+    bool answered = true;
     if (code) {
         const std::array<std::uint8_t, 1> data = {*code};
         std::array<std::uint8_t, 1> reply{};
         std::uint16_t replyLen = reply.size();
-        pressed = ExecuteCommand(kKeyPressCommand, data, reply, replyLen) && replyLen == 1;
+        answered = ExecuteCommand(kKeyPressCommand, data, reply, replyLen);
+        pressed = answered && replyLen == 1;
     }
     DoDebug(pressed ? "Key Down" : "Key Down Failed",
             pressed ? TDebugType::dtInformation : TDebugType::dtError, false);
+    // A phone that did not answer within the limits, or whose device is gone, would cost every
+    // later press (a held key's repeats among them) the same wait again: it is closed, so that
+    // those return at once and the status lines say so. Its next arrival opens it again.
+    if (!answered) Close();
     return pressed;
 }
 

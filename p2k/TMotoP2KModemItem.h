@@ -34,6 +34,8 @@ class TMotoP2KModemItem : public link::DeviceItem<TMotoP2KModemItem> {
 
     // Presses the phone key of key index AKey (0 to 25) with command 0x0013. Reports
     // "Key Down" or "Key Down Failed"; an item that is not open sends and reports nothing.
+    // When the exchange itself fails (no answer within the limits, the device gone) the item
+    // is closed as well; a phone that answered wrongly stays open.
     bool PressKey(phonekeys::KeyIndex AKey);
 
     std::uint32_t Sequence() const { return FSequence; }

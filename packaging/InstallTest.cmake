@@ -26,7 +26,7 @@ foreach(file ${FILES})
     endif()
 endforeach()
 
-foreach(name Items.itm default.itm)
+foreach(name Items.itm default.itm multitap.txt)
     file(GLOB_RECURSE installed ${PREFIX}/*/${name})
     if(installed)
         file(SHA256 ${installed} got)

@@ -7,6 +7,7 @@ set(DIALDECK_DATA_DIR ${CMAKE_INSTALL_DATADIR}/dialdeck)
 set(DIALDECK_UDEV_RULES_DIR lib/udev/rules.d)
 
 install(FILES ${PROJECT_SOURCE_DIR}/data/Items.itm ${PROJECT_SOURCE_DIR}/data/default.itm
+              ${PROJECT_SOURCE_DIR}/data/multitap.txt
         DESTINATION ${DIALDECK_DATA_DIR})
 install(PROGRAMS ${CMAKE_CURRENT_LIST_DIR}/dialdeck-start DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The menu entry and the AppStream data go by one reverse-DNS id, as software centres want.
@@ -54,6 +55,7 @@ set(dialdeck_installed_files
     ${CMAKE_INSTALL_BINDIR}/dialdeck-start
     ${DIALDECK_DATA_DIR}/Items.itm
     ${DIALDECK_DATA_DIR}/default.itm
+    ${DIALDECK_DATA_DIR}/multitap.txt
     ${CMAKE_INSTALL_DATADIR}/applications/${DIALDECK_APP_ID}.desktop
     ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps/dialdeck.svg
     ${DIALDECK_UDEV_RULES_DIR}/70-dialdeck.rules

@@ -82,6 +82,7 @@ endif()
 # --- The shipped files. The ZIP works where it is unpacked: itemindex.itm, the default
 # assignment, lets dialdeck.exe start in that folder as it is.
 install(FILES ${PROJECT_SOURCE_DIR}/data/Items.itm ${PROJECT_SOURCE_DIR}/data/default.itm
+              ${PROJECT_SOURCE_DIR}/data/multitap.txt
         DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/data/default.itm DESTINATION . RENAME itemindex.itm)
 

@@ -165,6 +165,29 @@ static_assert(std::all_of(kPhoneKeys.begin(), kPhoneKeys.end(), [](const PhoneKe
     return key.name == "menu" || std::max(key.keyBox, key.alternativeBox) <= kBoxesBeforeMenuRow;
 }));
 
+// Hands every name of a key to emit: its name, its symbol where that differs, its aliases.
+template <class Emit>
+constexpr void forEachName(const PhoneKey& key, Emit emit) {
+    emit(key.name);
+    if (!key.symbol.empty() && key.symbol != key.name) emit(key.symbol);
+    // By reference: GCC 12 refuses to copy an empty alias while it evaluates a constant.
+    for (const std::string_view& alias : key.aliases) {
+        if (!alias.empty()) emit(alias);
+    }
+}
+
+// The key that has a name for which same(name, keyName) holds (by name, symbol or alias, as
+// dialdeckctl takes them); none when no key is called so.
+template <class Same>
+constexpr const PhoneKey* keyCalled(std::string_view name, Same same) {
+    for (const PhoneKey& key : kPhoneKeys) {
+        bool found = false;
+        forEachName(key, [&](std::string_view keyName) { found = found || same(name, keyName); });
+        if (found) return &key;
+    }
+    return nullptr;
+}
+
 // The keys in key-index order.
 inline constexpr std::array<const PhoneKey*, kPhoneKeyCount> kKeysByIndex = [] {
     std::array<const PhoneKey*, kPhoneKeyCount> keys{};

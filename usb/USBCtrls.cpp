@@ -18,6 +18,10 @@ std::string upperAscii(std::string text) {
     return text;
 }
 
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    return upperAscii(std::string(a)) == upperAscii(std::string(b));
+}
+
 void GetUSBDevises(Host& AHost, DeviceKind AKind, const std::string& AFilter,
                    TUSBDevises& ADevises) {
     ADevises.clear();

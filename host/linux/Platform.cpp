@@ -1,6 +1,10 @@
 #include "host/Platform.h"
 
+#include <csignal>
+
+#include "host/linux/EndSignals.h"
 #include "host/linux/LinuxHost.h"
+#include "host/linux/NonBlockingOutput.h"
 #include "host/linux/PosixTextFiles.h"
 
 namespace dialdeck::platform {
@@ -15,6 +19,18 @@ std::unique_ptr<keymap::TextFiles> makeTextFiles() {
     // A file size limit must fail a save as a write error, not kill the program mid-save.
     hostlinux::ignoreFileSizeSignal();
     return std::make_unique<hostlinux::PosixTextFiles>();
+}
+
+std::unique_ptr<EndRequests> watchEndRequests(std::function<void()> /*announce*/) {
+    return std::make_unique<hostlinux::EndSignals>();
+}
+
+std::unique_ptr<NonBlockingOutput> openNonBlockingOutput(int stream) {
+    return std::make_unique<hostlinux::NonBlockingOutput>(stream);
+}
+
+void ignoreBrokenPipeSignal() {
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 }  // namespace dialdeck::platform

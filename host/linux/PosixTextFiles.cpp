@@ -1,11 +1,14 @@
 #include "host/linux/PosixTextFiles.h"
+#include "host/linux/FolderLock.h"
 #include "host/linux/UniqueFd.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -27,7 +30,6 @@
 namespace dialdeck::hostlinux {
 namespace {
 
-constexpr const char* kLockName = ".itemindex.itm.lock";
 // How long a write to a FIFO or a device may wait for its reader to take the bytes.
 constexpr std::chrono::milliseconds kDeviceWriteLimit{5000};
 
@@ -39,8 +41,12 @@ constexpr std::chrono::milliseconds kDeviceWriteLimit{5000};
     throw keymap::FileError(keymap::cannotCreateMessage(path, std::strerror(error)));
 }
 
-[[noreturn]] void failTooLong() {
-    throw keymap::FileError(std::string(keymap::kTextExceedsCapacity));
+[[noreturn]] void failReadOnly(const std::string& path) {
+    throw keymap::FileError(keymap::cannotCreateMessage(path, keymap::kFileIsReadOnly));
+}
+
+[[noreturn]] void failTooLong(const std::string& path) {
+    throw keymap::FileError(keymap::textExceedsCapacityMessage(path));
 }
 
 std::string currentDirectory() {
@@ -136,7 +142,8 @@ class TempFile {
 };
 
 // A new temporary file beside `target`, or nothing with errno set when the folder takes none.
-std::unique_ptr<TempFile> createTempBeside(const std::string& target) {
+// mode: the permission bits it is created with (the umask may take some away).
+std::unique_ptr<TempFile> createTempBeside(const std::string& target, mode_t mode) {
     const std::string stem = joinPath(folderOf(target), tempPrefix(baseOf(target)));
     std::random_device seed;
     std::mt19937_64 random(seed());
@@ -145,8 +152,8 @@ std::unique_ptr<TempFile> createTempBeside(const std::string& target) {
         std::snprintf(suffix, sizeof suffix, "%012llx.tmp",
                       static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFULL));
         std::string path = stem + suffix;
-        // 0666 lets the umask decide for a new file; an old file's bits are copied later.
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // Never more open than the old file while it is filled; its exact bits come later.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) {
             auto temp = std::make_unique<TempFile>(std::move(path), fd);
             ::flock(fd, LOCK_EX);
@@ -254,17 +261,54 @@ void syncFolderOf(const std::string& path) {
 
 enum class Replaced { Yes, UseInPlace };
 
+// The inode flags (chattr) of an open file; 0 where the file system has none.
+unsigned inodeFlags(int fd) {
+    int flags = 0;
+    return ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 ? static_cast<unsigned>(flags) : 0U;
+}
+
+// Gives the new file `fd` the extended attributes of the file at `oldPath`; false where the new
+// file cannot have all of them, or where the old file has inode flags a new file lacks.
+bool takesWhatTheOldFileHas(const std::string& oldPath, int fd) {
+    {
+        UniqueFd old(::open(oldPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        // A file we cannot read keeps its flags to itself; the in-place write keeps them.
+        if (!old.valid()) return false;
+        if ((inodeFlags(old.get()) & ~inodeFlags(fd)) != 0) return false;
+    }
+    ssize_t size = ::listxattr(oldPath.c_str(), nullptr, 0);
+    if (size < 0) return errno == ENOTSUP;
+    std::vector<char> names(static_cast<std::size_t>(size) + 1);
+    size = ::listxattr(oldPath.c_str(), names.data(), names.size());
+    if (size < 0) return false;
+    for (std::size_t at = 0; at < static_cast<std::size_t>(size);) {
+        const std::string name(names.data() + at);
+        at += name.size() + 1;
+        const ssize_t length = ::getxattr(oldPath.c_str(), name.c_str(), nullptr, 0);
+        if (length < 0) return false;
+        std::vector<char> value(static_cast<std::size_t>(length) + 1);
+        const ssize_t got = ::getxattr(oldPath.c_str(), name.c_str(), value.data(), value.size());
+        if (got < 0 ||
+            ::fsetxattr(fd, name.c_str(), value.data(), static_cast<std::size_t>(got), 0) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The atomic replace of `target` (old: what stands there, or nothing for a new file). Gives
 // UseInPlace where a new file could not be what the old one was.
 Replaced replaceAtomically(const std::string& target, const std::string& shownPath,
                            const struct stat* old, const std::string& bytes) {
     removeLeftovers(folderOf(target), baseOf(target));
-    const std::unique_ptr<TempFile> temp = createTempBeside(target);
+    const std::unique_ptr<TempFile> temp =
+        createTempBeside(target, old != nullptr ? (old->st_mode & 0777) : 0666);
     if (!temp) {
         if (old != nullptr && (errno == EACCES || errno == EPERM)) return Replaced::UseInPlace;
         failCreate(shownPath, errno);
     }
     const int fd = temp->fd().get();
+    if (old != nullptr && !takesWhatTheOldFileHas(target, fd)) return Replaced::UseInPlace;
     writeAll(fd, bytes, 0, shownPath);
     if (old != nullptr) {
         struct stat made {};
@@ -296,28 +340,6 @@ bool onlyInPlaceKeeps(const std::string& path, const struct stat& st) {
            ::getxattr(path.c_str(), "system.posix_acl_access", nullptr, 0) >= 0;
 }
 
-class PosixFolderLock : public keymap::FolderLock {
-  public:
-    // removeAtEnd: the lock file's path, when it is ours to remove; empty otherwise.
-    PosixFolderLock(UniqueFd fd, std::string removeAtEnd)
-        : fd_(std::move(fd)), removeAtEnd_(std::move(removeAtEnd)) {}
-    ~PosixFolderLock() override {
-        // Removed while still locked: whoever opened the old file finds its name gone and tries
-        // again.
-        if (!removeAtEnd_.empty()) ::unlink(removeAtEnd_.c_str());
-    }
-
-  private:
-    UniqueFd fd_;
-    std::string removeAtEnd_;
-};
-
-long pidIn(int fd) {
-    char text[32] = {};
-    const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
-    return n > 0 ? std::strtol(text, nullptr, 10) : 0;
-}
-
 }  // namespace
 
 void ignoreFileSizeSignal() {
@@ -344,7 +366,7 @@ std::string PosixTextFiles::readWhole(const std::string& name) {
     if (S_ISDIR(st.st_mode)) failOpen(path, EISDIR);
     std::string bytes;
     if (S_ISREG(st.st_mode)) {
-        if (static_cast<std::size_t>(st.st_size) > keymap::kMaxFileBytes) failTooLong();
+        if (static_cast<std::size_t>(st.st_size) > keymap::kMaxFileBytes) failTooLong(path);
         bytes.reserve(static_cast<std::size_t>(st.st_size));
     }
     char chunk[65536];
@@ -355,7 +377,7 @@ std::string PosixTextFiles::readWhole(const std::string& name) {
             if (errno == EINTR) continue;
             failOpen(path, errno);
         }
-        if (bytes.size() + static_cast<std::size_t>(n) > keymap::kMaxFileBytes) failTooLong();
+        if (bytes.size() + static_cast<std::size_t>(n) > keymap::kMaxFileBytes) failTooLong(path);
         bytes.append(chunk, static_cast<std::size_t>(n));
     }
     return bytes;
@@ -382,8 +404,16 @@ void PosixTextFiles::writeWhole(const std::string& name, const std::string& byte
         return;
     }
     // A file without any write bit counts as read-only even for root, who could write it.
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) failCreate(path, EACCES);
-    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) failCreate(path, errno);
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) failReadOnly(path);
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+        const int error = errno;
+        // The file's own bits refuse us, not a folder on the way or the file system.
+        if (error == EACCES &&
+            ::faccessat(AT_FDCWD, folderOf(path).c_str(), W_OK | X_OK, AT_EACCESS) == 0) {
+            failReadOnly(path);
+        }
+        failCreate(path, error);
+    }
     // Through a symbolic link the file it names is written, not the link.
     const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr),
                                                            &std::free);
@@ -402,46 +432,20 @@ bool PosixTextFiles::exists(const std::string& name) {
     return errno != ENOENT && errno != ENOTDIR;
 }
 
+std::optional<keymap::FileStamp> PosixTextFiles::stampOf(const std::string& name) {
+    struct stat st {};
+    if (::stat(fullPath(name).c_str(), &st) != 0) return std::nullopt;
+    keymap::FileStamp stamp;
+    stamp.device = static_cast<std::uint64_t>(st.st_dev);
+    stamp.inode = static_cast<std::uint64_t>(st.st_ino);
+    stamp.size = static_cast<std::uint64_t>(st.st_size);
+    stamp.modifiedNs =
+        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return stamp;
+}
+
 std::unique_ptr<keymap::FolderLock> PosixTextFiles::lockFolder() {
-    const std::string lockPath = fullPath(kLockName);
-    const std::string folder = folderOf(lockPath);
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        bool ours = true;
-        bool onFolder = false;
-        UniqueFd fd(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
-        if (!fd.valid() && (errno == EACCES || errno == EPERM || errno == EROFS)) {
-            // A folder that takes no new file: an old lock file, or the folder itself.
-            ours = false;
-            fd = UniqueFd(::open(lockPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-            if (!fd.valid() && errno == ENOENT) {
-                onFolder = true;
-                fd = UniqueFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-            }
-        }
-        if (!fd.valid()) break;
-        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-            if (errno != EWOULDBLOCK) break;
-            throw keymap::FolderInUse(
-                keymap::folderInUseMessage(folder, onFolder ? 0 : pidIn(fd.get())));
-        }
-        if (!onFolder) {
-            // The last holder may have removed the file between our open and our lock.
-            struct stat held {};
-            struct stat named {};
-            if (::fstat(fd.get(), &held) != 0 || ::stat(lockPath.c_str(), &named) != 0 ||
-                held.st_ino != named.st_ino || held.st_dev != named.st_dev) {
-                continue;
-            }
-        }
-        if (ours) {
-            const std::string pid = std::to_string(::getpid()) + "\n";
-            if (::ftruncate(fd.get(), 0) == 0) {
-                [[maybe_unused]] const ssize_t n = ::pwrite(fd.get(), pid.data(), pid.size(), 0);
-            }
-        }
-        return std::make_unique<PosixFolderLock>(std::move(fd), ours ? lockPath : std::string());
-    }
-    return std::make_unique<keymap::FolderLock>();
+    return lockFolderAt(folderOf(fullPath("itemindex.itm")));
 }
 
 }  // namespace dialdeck::hostlinux

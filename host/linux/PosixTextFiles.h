@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "keymap/TextFiles.h"
@@ -17,10 +18,11 @@ class PosixTextFiles : public keymap::TextFiles {
     std::string readWhole(const std::string& name) override;
     void writeWhole(const std::string& name, const std::string& bytes) override;
     bool exists(const std::string& name) override;
+    std::optional<keymap::FileStamp> stampOf(const std::string& name) override;
     std::unique_ptr<keymap::FolderLock> lockFolder() override;
 
     // The full path that messages name: a bare name is taken relative to the folder.
-    std::string fullPath(const std::string& name) const;
+    std::string fullPath(const std::string& name) const override;
 
   private:
     std::string directory_;  // empty: the current directory

@@ -45,6 +45,13 @@ std::string formatPhoneEvent(const PhoneEvent& event) {
         case PhoneEvent::Kind::At:
             line = "at " + event.text;
             break;
+        case PhoneEvent::Kind::Text: {
+            const std::string done = event.text.substr(0, event.text.size() - event.pending.size());
+            line = "text \"" + done + '"';
+            if (!event.pending.empty()) line += " pending \"" + event.pending + '"';
+            if (event.upperCase) line += " upper";
+            break;
+        }
     }
     return line;
 }

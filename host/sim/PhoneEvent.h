@@ -20,18 +20,22 @@ struct PhoneEvent {
         Request,  // a control request was handed to it: bytes
         Key,      // it accepted a key press: key (P2K key code)
         At,       // it received an AT command line: text, without CR LF
+        Text,     // what its multi-tap text entry shows changed: text (the pending letter
+                  // included), pending (that letter alone), upperCase
     };
     Kind kind = Kind::Mode;
     PhoneMode mode = PhoneMode::Gone;
     std::vector<std::uint8_t> bytes;
     std::uint8_t key = 0;
     std::string text;
+    std::string pending;
+    bool upperCase = false;
 };
 
 using PhoneListener = std::function<void(const PhoneEvent&)>;
 
 // One line per event: "mode p2k", "mode modem", "mode gone", "request 41 02 00 ...",
-// "key 0x05", "at AT+Mode=8".
+// "key 0x05", "at AT+Mode=8", "text \"Hel\" pending \"l\" upper" (the text as it stands).
 std::string formatPhoneEvent(const PhoneEvent& event);
 
 }  // namespace dialdeck::sim

@@ -95,7 +95,22 @@ void VirtualBus::schedule(VirtualPhone& phone, std::uint32_t delayMs, PhoneMode 
 }
 
 void VirtualBus::cancelScheduled(const VirtualPhone& phone) {
-    std::erase_if(scheduled_, [&phone](const Scheduled& s) { return s.phone == &phone; });
+    std::erase_if(scheduled_,
+                  [&phone](const Scheduled& s) { return s.phone == &phone && !s.endsLetter; });
+}
+
+void VirtualBus::scheduleLetterEnd(VirtualPhone& phone, std::optional<std::uint32_t> due) {
+    std::erase_if(scheduled_,
+                  [&phone](const Scheduled& s) { return s.phone == &phone && s.endsLetter; });
+    if (due) scheduled_.push_back({*due, &phone, PhoneMode::Gone, true});
+}
+
+void VirtualBus::run(const Scheduled& event, bool early) {
+    if (event.endsLetter) {
+        event.phone->endLetter(early);
+    } else {
+        event.phone->plug(event.mode);
+    }
 }
 
 void VirtualBus::runDue() {
@@ -106,7 +121,7 @@ void VirtualBus::runDue() {
         if (it == scheduled_.end()) return;
         const Scheduled event = *it;
         scheduled_.erase(it);
-        event.phone->plug(event.mode);
+        run(event, false);
     }
 }
 
@@ -114,7 +129,7 @@ void VirtualBus::advance() {
     while (!scheduled_.empty()) {
         const Scheduled event = scheduled_.front();
         scheduled_.erase(scheduled_.begin());
-        event.phone->plug(event.mode);
+        run(event, true);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/sim/PhoneEvent.h"
+#include "host/sim/TapEntry.h"
 #include "usb/Host.h"
 
 namespace dialdeck::sim {
@@ -105,6 +106,14 @@ class VirtualPhone {
     // The port's five time-out fields; nothing unless the phone is a modem.
     std::optional<usb::CommTimeouts> portTimeouts() const;
 
+    // --- multi-tap text entry: the text the phone's keys type (see TapEntry), on the bus's
+    // clock. The pending letter ends at a scheduled event of the bus, or at the next key.
+    void setTapLayout(multitap::TapLayout layout) { tapEntry_.setLayout(std::move(layout)); }
+    void setTapPauseMs(std::uint32_t ms) { tapEntry_.setPauseMs(ms); }
+    std::string typedText() const { return tapEntry_.text(); }
+    // The letter still pending now; empty once its pause has passed.
+    std::string pendingLetter() const;
+
     // --- faults
     void inject(Fault fault, int times = 1) { injectOn(RequestKind::Any, fault, times); }
     void injectOn(RequestKind on, Fault fault, int times = 1);
@@ -150,6 +159,10 @@ class VirtualPhone {
     bool isReady(const Reply& reply) const;
     template <typename Record>
     void trim(Record& record) const;
+    std::size_t excess(std::size_t entries) const;
+    void typeKey(std::uint8_t code);
+    void endLetter(bool evenEarly);
+    void reportText();
 
     usb::ControlResult handleRequest(std::span<const std::uint8_t> input,
                                      std::span<std::uint8_t> output, std::uint32_t waitLimitMs);
@@ -182,6 +195,7 @@ class VirtualPhone {
     std::vector<std::string> atLines_;
     std::vector<std::vector<std::uint8_t>> requests_;
     std::vector<std::uint8_t> written_;
+    TapEntry tapEntry_;
 };
 
 // A USB bus with virtual devices, served through the Host seam: the test double of the
@@ -214,7 +228,7 @@ class VirtualBus : public usb::Host {
     // Watches made from now on hear nothing, as when the system refuses them.
     void setWatchesFail(bool fail) { watchesFail_ = fail; }
 
-    // --- scheduled events (a phone coming back after "AT+Mode=8")
+    // --- scheduled events (a phone coming back after "AT+Mode=8", a pending letter's end)
     // Runs the events whose time has come; dispatchNotices() does this first.
     void runDue();
     // Runs every scheduled event now, as if its time had come.
@@ -292,6 +306,7 @@ class VirtualBus : public usb::Host {
         std::uint32_t due = 0;
         VirtualPhone* phone = nullptr;
         PhoneMode mode = PhoneMode::P2K;
+        bool endsLetter = false;  // the end of the phone's pending letter, not a plug
     };
 
     std::uint32_t addDevice(Device device);
@@ -304,6 +319,8 @@ class VirtualBus : public usb::Host {
     HandleState* openHandle(usb::DeviceHandle handle);
     void schedule(VirtualPhone& phone, std::uint32_t delayMs, PhoneMode mode);
     void cancelScheduled(const VirtualPhone& phone);
+    void scheduleLetterEnd(VirtualPhone& phone, std::optional<std::uint32_t> due);
+    void run(const Scheduled& event, bool early);
 
     usb::Clock& clock_;
     std::vector<std::unique_ptr<VirtualPhone>> phones_;

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "host/sim/VirtualBus.h"
+#include "phonekeys/PhoneKeys.h"
 #include "usb/ByteOrder.h"
 #include "usb/USBCtrls.h"
 
@@ -136,12 +137,16 @@ void VirtualPhone::clearRecords() {
     written_.clear();
 }
 
+std::size_t VirtualPhone::excess(std::size_t entries) const {
+    // Dropping the older half at once keeps the cost per entry constant.
+    if (!recordWindow_ || entries - std::min(entries, *recordWindow_) < *recordWindow_) return 0;
+    return entries - *recordWindow_;
+}
+
 template <typename Record>
 void VirtualPhone::trim(Record& record) const {
-    // Dropping the older half at once keeps the cost per entry constant.
-    if (!recordWindow_ || record.size() - std::min(record.size(), *recordWindow_) < *recordWindow_)
-        return;
-    record.erase(record.begin(), record.end() - static_cast<std::ptrdiff_t>(*recordWindow_));
+    record.erase(record.begin(),
+                 record.begin() + static_cast<std::ptrdiff_t>(excess(record.size())));
 }
 
 void VirtualPhone::report(PhoneEvent event) {
@@ -221,6 +226,7 @@ void VirtualPhone::takeCommand(std::span<const std::uint8_t> input) {
         event.kind = PhoneEvent::Kind::Key;
         event.key = data[0];
         report(std::move(event));
+        typeKey(data[0]);
         reply.data = {0x00};
     } else if (const auto it = scripted_.find(reply.command); it != scripted_.end()) {
         reply.data = it->second;
@@ -278,6 +284,41 @@ std::uint32_t VirtualPhone::answerFetch(std::uint16_t count, std::span<std::uint
         answer.insert(answer.end(), reply.data.begin(), reply.data.end());
     }
     return writeAnswer(answer, output, length);
+}
+
+// --- multi-tap text entry
+
+void VirtualPhone::typeKey(std::uint8_t code) {
+    const phonekeys::PhoneKey* key = phonekeys::keyOfP2KCode(code);
+    if (key == nullptr) return;
+    // A letter that ended by time is reported before the key that follows it.
+    endLetter(false);
+    if (!tapEntry_.press(key->keyIndex, bus_.clock_.tickCount())) return;
+    tapEntry_.forgetOldest(excess(tapEntry_.doneCount()));
+    bus_.scheduleLetterEnd(*this, tapEntry_.pendingEndsAt());
+    reportText();
+}
+
+void VirtualPhone::endLetter(bool evenEarly) {
+    const auto endsAt = tapEntry_.pendingEndsAt();
+    if (!endsAt || !tapEntry_.settle(evenEarly ? *endsAt : bus_.clock_.tickCount())) return;
+    bus_.scheduleLetterEnd(*this, std::nullopt);
+    reportText();
+}
+
+std::string VirtualPhone::pendingLetter() const {
+    const auto endsAt = tapEntry_.pendingEndsAt();
+    if (!endsAt || static_cast<std::int32_t>(bus_.clock_.tickCount() - *endsAt) >= 0) return {};
+    return tapEntry_.pendingLetter();
+}
+
+void VirtualPhone::reportText() {
+    PhoneEvent event;
+    event.kind = PhoneEvent::Kind::Text;
+    event.text = tapEntry_.text();
+    event.pending = tapEntry_.pendingLetter();
+    event.upperCase = tapEntry_.upperCase();
+    report(std::move(event));
 }
 
 // --- the modem

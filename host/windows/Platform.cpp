@@ -1,5 +1,6 @@
 #include "host/Platform.h"
 
+#include "host/windows/ConsoleEnd.h"
 #include "host/windows/Win32TextFiles.h"
 #include "host/windows/WindowsHost.h"
 
@@ -13,6 +14,18 @@ SystemHost makeSystemHost() {
 
 std::unique_ptr<keymap::TextFiles> makeTextFiles() {
     return std::make_unique<hostwindows::Win32TextFiles>();
+}
+
+std::unique_ptr<EndRequests> watchEndRequests(std::function<void()> announce) {
+    return std::make_unique<hostwindows::ConsoleEnd>(std::move(announce));
+}
+
+std::unique_ptr<NonBlockingOutput> openNonBlockingOutput(int stream) {
+    return std::make_unique<hostwindows::ConsoleOutput>(stream);
+}
+
+void ignoreBrokenPipeSignal() {
+    // Windows has no such signal: a write to a pipe without a reader fails by itself.
 }
 
 }  // namespace dialdeck::platform

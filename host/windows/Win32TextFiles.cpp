@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/windows/FolderLock.h"
 #include "host/windows/SystemMessage.h"
 #include "host/windows/UniqueHandle.h"
 #include "host/windows/Win32.h"
@@ -19,7 +20,6 @@
 namespace dialdeck::hostwindows {
 namespace {
 
-constexpr std::string_view kLockName = ".itemindex.itm.lock";
 // How long a write to a serial device may wait for the device to take the bytes.
 constexpr DWORD kDeviceWriteLimitMs = 5000;
 
@@ -336,42 +336,6 @@ Replaced replaceAtomically(const std::wstring& target, const std::wstring& shown
     failCreate(shown, error);
 }
 
-class Win32FolderLock : public keymap::FolderLock {
-  public:
-    explicit Win32FolderLock(UniqueHandle handle) : handle_(std::move(handle)) {}
-
-  private:
-    UniqueHandle handle_;
-};
-
-long pidIn(const std::wstring& lockPath) {
-    const UniqueHandle file(::CreateFileW(lockPath.c_str(), GENERIC_READ,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                          nullptr, OPEN_EXISTING, 0, nullptr));
-    char text[32] = {};
-    DWORD read = 0;
-    if (!file.valid() || !::ReadFile(file.get(), text, sizeof text - 1, &read, nullptr)) return 0;
-    return std::strtol(text, nullptr, 10);
-}
-
-// A lock for a folder that takes no new file: a named object of the session, one per folder.
-std::unique_ptr<keymap::FolderLock> lockByName(const std::wstring& folder) {
-    std::wstring key = folder;
-    ::CharUpperBuffW(key.data(), static_cast<DWORD>(key.size()));
-    std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
-    for (const wchar_t c : key) {
-        hash = (hash ^ static_cast<std::uint16_t>(c)) * 1099511628211ULL;
-    }
-    wchar_t name[64];
-    ::swprintf(name, 64, L"Local\\Dialdeck folder %016llx", static_cast<unsigned long long>(hash));
-    UniqueHandle mutex(::CreateMutexW(nullptr, FALSE, name));
-    if (!mutex.valid()) return std::make_unique<keymap::FolderLock>();
-    if (::GetLastError() == ERROR_ALREADY_EXISTS) {
-        throw keymap::FolderInUse(keymap::folderInUseMessage(utf8(folder), 0));
-    }
-    return std::make_unique<Win32FolderLock>(std::move(mutex));
-}
-
 }  // namespace
 
 Win32TextFiles::Win32TextFiles(std::string folder) : folder_(std::move(folder)) {}
@@ -484,35 +448,8 @@ bool Win32TextFiles::exists(const std::string& name) {
 }
 
 std::unique_ptr<keymap::FolderLock> Win32TextFiles::lockFolder() {
-    const std::wstring lockPath = wide(fullPath(std::string(kLockName)));
-    DWORD error = ERROR_ACCESS_DENIED;
-    for (int attempt = 0; attempt < 5 && error == ERROR_ACCESS_DENIED; ++attempt) {
-        // A lock file that its last holder is closing denies access for a moment.
-        if (attempt > 0) ::Sleep(20);
-        // Nobody else may open the file for writing while it is held; readers may, for the pid.
-        // The system closes the handle, and so removes the file, when the process ends however
-        // it ends.
-        UniqueHandle file(::CreateFileW(
-            lockPath.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
-            OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
-        if (file.valid()) {
-            const std::string pid = std::to_string(::GetCurrentProcessId()) + "\r\n";
-            DWORD written = 0;
-            if (::SetEndOfFile(file.get())) {
-                ::WriteFile(file.get(), pid.data(), static_cast<DWORD>(pid.size()), &written,
-                            nullptr);
-            }
-            return std::make_unique<Win32FolderLock>(std::move(file));
-        }
-        error = ::GetLastError();
-        if (error == ERROR_SHARING_VIOLATION) {
-            throw keymap::FolderInUse(
-                keymap::folderInUseMessage(utf8(folderOf(lockPath)), pidIn(lockPath)));
-        }
-    }
-    // The folder takes no new file; where it is gone, nothing is held and the files say why.
-    if (error == ERROR_ACCESS_DENIED) return lockByName(folderOf(lockPath));
-    return std::make_unique<keymap::FolderLock>();
+    const std::wstring folder = folderOf(wide(fullPath("itemindex.itm")));
+    return lockFolderAt(folder, utf8(folder));
 }
 
 }  // namespace dialdeck::hostwindows

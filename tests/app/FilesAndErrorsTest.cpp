@@ -129,6 +129,7 @@ TEST_F(FilesAndErrorsTest, EveryCloseSavesTheBoxes) {
 TEST_F(FilesAndErrorsTest, FailedSaveKeepsTheWindowOpenAndEveryCloseRetries) {
     TForm1& form = makeForm();
     form.show();
+    form.comboBox(9)->setEditText("Up");
     files.failWrites = true;
     EXPECT_FALSE(form.close());
     form.N2->trigger();
@@ -137,7 +138,6 @@ TEST_F(FilesAndErrorsTest, FailedSaveKeepsTheWindowOpenAndEveryCloseRetries) {
     EXPECT_EQ(errors[1].text, "Cannot create file \"/fake/itemindex.itm\". Permission denied.");
 
     files.failWrites = false;
-    form.comboBox(9)->setEditText("Up");
     EXPECT_TRUE(form.close());
     EXPECT_EQ(files.files["itemindex.itm"],
               assignmentFile("saved", {{1, "F1"}, {9, "Up"}, {44, "Enter"}}));
@@ -240,8 +240,8 @@ TEST(ErrorBoxTest, ASecondDialdeckInTheFolderSaysSoAndGetsNoLock) {
     EXPECT_EQ(shown.size(), 1u);
 }
 
-// Lines that are not UTF-8 show through their bytes, a long line as much as a box holds; left
-// alone, they all go back byte for byte.
+// Lines that are not UTF-8 show through their bytes, a long line whole; left alone, they all go
+// back byte for byte.
 TEST_F(FilesAndErrorsTest, LinesTheUserLeftAloneGoBackByteForByte) {
     std::string file = assignmentFile("\xFF line zero", {{3, "\xCA\xEB\xE0\xE2\xE8\xF8\xE0"},
                                                          {4, "\xD0\x9A\xD0\xBB"},
@@ -254,14 +254,14 @@ TEST_F(FilesAndErrorsTest, LinesTheUserLeftAloneGoBackByteForByte) {
     EXPECT_EQ(form.comboBox(3)->currentText(),
               QStringLiteral("\u00CA\u00EB\u00E0\u00E2\u00E8\u00F8\u00E0"));
     EXPECT_EQ(form.comboBox(4)->currentText(), QStringLiteral("\u041A\u043B"));  // UTF-8 "Кл"
-    EXPECT_EQ(form.comboBox(5)->currentText().size(), 32767);  // what a line edit holds
+    EXPECT_EQ(form.comboBox(5)->currentText().size(), 40000);
     EXPECT_EQ(form.comboBox(1)->itemText(1), QStringLiteral("\u00C4"));
     EXPECT_TRUE(form.close());
     EXPECT_EQ(files.files["itemindex.itm"], file);
 }
 
-// The boxes share one list: replacing it keeps every box's text, and a box keeps what it was
-// given though its edit field holds less of it.
+// The boxes share one list: replacing it keeps every box's text, and a box holds the whole of a
+// text longer than an edit field takes by itself.
 TEST_F(FilesAndErrorsTest, TheBoxesKeepTheirTextsWhateverTheirListAndLength) {
     TForm1& form = makeForm();
     ComboAssignmentBoxes boxes(form.ComboBoxes);
@@ -279,10 +279,36 @@ TEST_F(FilesAndErrorsTest, TheBoxesKeepTheirTextsWhateverTheirListAndLength) {
 
     const std::string longText(40000, 'x');
     boxes.setBoxText(9, longText);
-    EXPECT_EQ(form.comboBox(9)->currentText().size(), 32767);
+    EXPECT_EQ(form.comboBox(9)->currentText().size(), 40000);
     EXPECT_EQ(boxes.boxText(9), longText);
-    form.comboBox(9)->lineEdit()->backspace();  // the user edits what the box shows
-    EXPECT_EQ(boxes.boxText(9), std::string(32766, 'x'));
+    form.comboBox(9)->lineEdit()->end(false);
+    form.comboBox(9)->lineEdit()->backspace();
+    EXPECT_EQ(boxes.boxText(9), std::string(39999, 'x'));
+}
+
+// Two items that show alike: "\xC4" through Windows-1252 and "Ä" in UTF-8. What the user types
+// is saved as typed (UTF-8), Return included; an item's bytes only when the item is picked.
+TEST_F(FilesAndErrorsTest, ATypedTextIsSavedAsTypedAndAPickedItemAsItsBytes) {
+    files.files["Items.itm"] = "F1\r\n\xC4\r\n\xC3\x84";
+    TForm1& form = makeForm();
+    form.show();
+    ASSERT_EQ(form.comboBox(2)->itemText(1), form.comboBox(2)->itemText(2));
+    QLineEdit* edit = form.comboBox(2)->lineEdit();
+    edit->setFocus();
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("\u00C4"));
+    QTest::keyClick(edit, Qt::Key_Return);  // the combo box picks the first item that shows it
+    EXPECT_EQ(form.comboBox(2)->currentIndex(), 1);
+    for (const int item : {1, 2}) {  // picked in the list
+        QComboBox* box = form.comboBox(item + 2);
+        box->setCurrentIndex(item);
+        emit box->activated(item);
+    }
+    EXPECT_TRUE(form.close());
+    EXPECT_EQ(
+        files.files["itemindex.itm"],
+        assignmentFile("saved",
+                       {{1, "F1"}, {2, "\xC3\x84"}, {3, "\xC4"}, {4, "\xC3\x84"}, {44, "Enter"}}));
 }
 
 }  // namespace

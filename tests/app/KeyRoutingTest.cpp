@@ -4,7 +4,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "MemoryTextFiles.h"
 
@@ -53,10 +57,10 @@ TEST_F(KeyRoutingTest, KeyInAnAssignmentBoxIsDispatchedOnce) {
     TForm1& form = start({{1, "F1"}, {2, "Space"}, {43, "F12"}});
     focus(form.comboBox(5));
     press(Qt::Key_F1);     // ignored by the box
-    press(Qt::Key_Space);  // typed into the box
+    press(Qt::Key_Space);  // would type into the box
     press(Qt::Key_F12);    // the Menu row answers keys from the other boxes
     EXPECT_EQ(clicks, (Clicks{1, 2, 15}));
-    EXPECT_EQ(form.comboBox(5)->currentText(), " ");
+    EXPECT_EQ(form.comboBox(5)->currentText(), "");
     focus(form.comboBox(42));
     press(Qt::Key_F1);
     EXPECT_EQ(clicks, (Clicks{1, 2, 15, 1}));
@@ -70,6 +74,92 @@ TEST_F(KeyRoutingTest, Edit1StillTypesTheKeyAfterItsDispatch) {
     press(Qt::Key_5);  // the main-row 5 is no Num5
     EXPECT_EQ(clicks, (Clicks{5}));
     EXPECT_EQ(form.Edit1->text(), "55");
+}
+
+// A key that goes to the phone is not also the box's that holds the focus: it steps through no
+// list, types nothing and opens no list. Reaching no row, the same keys are the box's as ever.
+TEST_F(KeyRoutingTest, AKeySentToThePhoneLeavesTheFocusedBoxAsItWas) {
+    struct Press {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int keyIndex;
+    };
+    const Press presses[] = {
+        {Qt::Key_Down, Qt::NoModifier, 22},     {Qt::Key_Up, Qt::NoModifier, 21},
+        {Qt::Key_5, Qt::KeypadModifier, 5},     {Qt::Key_Space, Qt::NoModifier, 16},
+        {Qt::Key_F4, Qt::NoModifier, 15},       {Qt::Key_Down, Qt::AltModifier, 22},
+        {Qt::Key_PageDown, Qt::NoModifier, -1},
+    };
+    const std::map<int, std::string> assigned = {{7, "Enter"}, {26, "Down"},  {25, "Up"},
+                                                 {5, "Num5"},  {41, "Space"}, {43, "F4"}};
+    for (const bool reaches : {true, false}) {
+        SCOPED_TRACE(reaches ? "assigned" : "not assigned");
+        TForm1& form = start(reaches ? assigned : std::map<int, std::string>{});
+        QComboBox* box = form.comboBox(7);
+        for (const Press& p : presses) {
+            SCOPED_TRACE(QKeySequence(p.key).toString().toStdString());
+            clicks.clear();
+            box->setCurrentIndex(1);  // "F2", between two names of the list
+            focus(box);
+            press(p.key, p.modifiers);
+            const bool changed =
+                box->currentText() != "F2" || QApplication::activePopupWidget() != nullptr;
+            if (QApplication::activePopupWidget() != nullptr) press(Qt::Key_Escape);
+            EXPECT_EQ(QApplication::focusWidget(), box);
+            if (reaches && p.keyIndex >= 0) {
+                EXPECT_EQ(clicks, Clicks{p.keyIndex});
+                EXPECT_FALSE(changed);
+            } else {
+                EXPECT_EQ(clicks, Clicks{});
+                EXPECT_TRUE(changed);  // PageDown steps the list in both
+            }
+        }
+    }
+}
+
+// Under the Windows style a lone Alt puts the focus in the menu bar, and Alt then Down opens
+// the File menu; assigned, Alt (and F10) only go to the phone.
+TEST_F(KeyRoutingTest, AnAssignedAltOrF10LeavesTheFocusOutOfTheMenuBar) {
+    TForm1& form = start({{2, "Alt"}, {3, "F10"}});
+    QStyle* windowsStyle = QStyleFactory::create(QStringLiteral("Windows"));
+    ASSERT_NE(windowsStyle, nullptr);
+    windowsStyle->setParent(&form);
+    form.menuBar()->setStyle(windowsStyle);
+    for (QWidget* control : std::vector<QWidget*>{form.Edit1, form.comboBox(5)}) {
+        SCOPED_TRACE(control->objectName().toStdString());
+        focus(control);
+        press(Qt::Key_Alt);
+        press(Qt::Key_F10);
+        EXPECT_EQ(QApplication::focusWidget(), control);
+        press(Qt::Key_Down);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), control);
+    }
+    EXPECT_EQ(clicks, (Clicks{2, 3, 2, 3}));
+
+    // Not assigned, Alt is the menu bar's as ever.
+    form.comboBox(2)->setEditText(QString());
+    focus(form.Edit1);
+    press(Qt::Key_Alt);
+    EXPECT_EQ(QApplication::focusWidget(), form.menuBar());
+}
+
+// Only the box that holds the focus takes the wheel, and the wheel gives no box the focus.
+TEST_F(KeyRoutingTest, TheWheelChangesOnlyTheBoxThatHoldsTheFocus) {
+    TForm1& form = start({{3, "F2"}});
+    QComboBox* box = form.comboBox(3);
+    const auto turn = [box] {
+        QWheelEvent wheel(QPointF(10, 10), box->mapToGlobal(QPointF(10, 10)), QPoint(),
+                          QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(box, &wheel);
+    };
+    EXPECT_NE(box->focusPolicy() & Qt::WheelFocus, Qt::WheelFocus);
+    focus(form.Edit1);
+    turn();
+    EXPECT_EQ(box->currentText(), "F2");
+    focus(box);
+    turn();
+    EXPECT_NE(box->currentText(), "F2");
 }
 
 TEST_F(KeyRoutingTest, MenuRowBoxesDispatchNothing) {

@@ -81,14 +81,14 @@ TEST_F(KeypadTest, EachClickSendsItsButtonsKeyIndex) {
     for (int unused : {13, 18, 19, 20}) EXPECT_EQ(sent.count(unused), 0u) << unused;
 }
 
-// No phone, or a phone listed at start but not opened yet (it opens at the next arrival): a
-// click neither opens it nor sends it anything.
+// No phone, or a phone listed but not open (it would not open at the start): a click neither
+// opens it nor sends it anything.
 TEST_F(KeypadTest, WithNoOpenPhoneAClickDoesNothing) {
     makeFormWithoutPhone().speedButton(18)->click();  // no item 0 to press
     form.reset();
 
     sim::VirtualPhone& early = bus.plugPhone(sim::PhoneMode::P2K);
-    bus.dispatchNotices();  // before the window: nobody hears it
+    early.inject(sim::Fault::OpenFails);
     TForm1& form = makeFormWithoutPhone();
     ASSERT_EQ(form.MotoP2KMode1->DeviseList().Count(), 1);
     form.speedButton(18)->click();

@@ -46,19 +46,40 @@ TEST_F(LinksTest, StatusLinesFollowTheFirstP2KPhone) {
     EXPECT_TRUE(bus.everyHandleClosedOnce());
 }
 
-TEST_F(LinksTest, APhonePresentAtStartStaysClosedUntilTheNextArrival) {
-    sim::VirtualPhone& early = bus.plugPhone(PhoneMode::P2K);
+// Phones plugged in before the start are served as on their arrival, before the first tick.
+TEST_F(LinksTest, PhonesPresentAtStartAreServedAsOnTheirArrival) {
+    sim::VirtualPhone& first = bus.plugPhone(PhoneMode::P2K);
+    sim::VirtualPhone& second = bus.plugPhone(PhoneMode::P2K);
+    sim::VirtualPhone& modem = bus.plugPhone(PhoneMode::Modem);
     makeFormWithoutPhone();
-    EXPECT_EQ(tick(), notFound);  // listed, not open
-    ASSERT_EQ(form->MotoP2KMode1->DeviseList().Count(), 1);
-    EXPECT_FALSE(form->MotoP2KMode1->DeviseList().GetItem(0)->IsOpen());
+    p2k::TMotoP2KModemList& phones = form->MotoP2KMode1->DeviseList();
+    ASSERT_EQ(phones.Count(), 2);
+    EXPECT_TRUE(phones.GetItem(0)->IsOpen());
+    EXPECT_FALSE(phones.GetItem(1)->IsOpen());  // only the first, as on an arrival
+    EXPECT_EQ(modem.atLines(), std::vector<std::string>{"AT+Mode=8"});
+    EXPECT_EQ(tick(), found);
 
-    form->speedButton(12)->click();  // a closed phone takes no key
-    EXPECT_TRUE(early.requests().empty());
+    form->speedButton(12)->click();
+    EXPECT_EQ(first.keys(), std::vector<std::uint8_t>{0x05});
+    EXPECT_TRUE(second.requests().empty());
 
-    attachPhone();  // any P2K arrival opens the first phone of the list
-    EXPECT_TRUE(form->MotoP2KMode1->DeviseList().GetItem(0)->IsOpen());
-    EXPECT_FALSE(form->MotoP2KMode1->DeviseList().GetItem(1)->IsOpen());
+    // The switched modem comes back in P2K mode; the first phone stays the one that is used.
+    bus.dispatchNotices();
+    bus.advance();
+    bus.dispatchNotices();
+    ASSERT_EQ(modem.mode(), PhoneMode::P2K);
+    EXPECT_EQ(phones.Count(), 3);
+    EXPECT_EQ(phones.GetItem(0)->ModemInfo().Id, first.p2kId());
+    EXPECT_EQ(bus.opens(), 2);  // the first phone and the modem's port
+}
+
+TEST_F(LinksTest, APhoneThatWillNotOpenAtStartIsOpenedAtItsNextArrival) {
+    sim::VirtualPhone& phone = bus.plugPhone(PhoneMode::P2K);
+    phone.inject(sim::Fault::OpenFails);
+    makeFormWithoutPhone();
+    EXPECT_EQ(tick(), notFound);
+    phone.plug(PhoneMode::P2K);
+    bus.dispatchNotices();
     EXPECT_EQ(tick(), found);
 }
 

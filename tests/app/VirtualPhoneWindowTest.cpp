@@ -2,6 +2,13 @@
 
 #include "app/VirtualPhoneWindow.h"
 
+#include <QLabel>
+#include <QSignalSpy>
+
+#include "host/sim/Clocks.h"
+#include "host/sim/VirtualBus.h"
+#include "p2k/TMotoP2KMode.h"
+
 namespace dialdeck::app {
 namespace {
 
@@ -38,6 +45,45 @@ TEST(VirtualPhoneWindowTest, NamesEveryKeyOfTheKeypad) {
         {0x2F, "right"}, {0x3D, "center"}, {0x10, "key 0x10"},
     };
     for (const auto& [code, name] : names) EXPECT_EQ(phoneKeyName(code), name) << int(code);
+}
+
+// The window on a virtual phone that keys are pressed on: the text as it is composed, the
+// pending letter marked until the phone's pause ends it.
+TEST(VirtualPhoneWindowTest, ShowsTheTextAsTheMultiTapEntryComposesIt) {
+    sim::ManualClock clock;
+    sim::VirtualBus bus(clock);
+    sim::VirtualPhone& phone = bus.plugPhone(sim::PhoneMode::P2K);
+    VirtualPhoneWindow window;
+    phone.setListener([&window](const sim::PhoneEvent& event) { window.takeEvent(event); });
+    QSignalSpy pending(&window, &VirtualPhoneWindow::letterPending);
+    p2k::TMotoP2KMode phones(bus);
+    p2k::TMotoP2KModemItem* item = phones.DeviseList().GetItem(0);
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->Open());
+    auto press = [&](const char* name) {
+        ASSERT_TRUE(item->PressKey(phonekeys::keyNamed(name)->keyIndex));
+    };
+    const auto* text = window.findChild<QLabel*>(QStringLiteral("ComposedText"));
+    ASSERT_NE(text, nullptr);
+
+    for (const char* key : {"star", "4", "4", "star", "3", "3", "5", "5", "5"}) press(key);
+    EXPECT_EQ(window.composedText(), "Hel");
+    EXPECT_EQ(window.pendingLetter(), "l");
+    EXPECT_TRUE(text->text().endsWith("<u style=\"background-color:#ffe680\">l</u>"))
+        << text->text().toStdString();
+    EXPECT_GE(pending.count(), 1);
+
+    clock.advance(1500);
+    bus.dispatchNotices();
+    EXPECT_EQ(window.composedText(), "Hel");
+    EXPECT_EQ(window.pendingLetter(), "");
+    for (const char* key : {"5", "5", "5", "6", "6", "6", "right"}) press(key);
+    EXPECT_EQ(window.composedText(), "Hello");
+    EXPECT_EQ(window.pendingLetter(), "");
+    EXPECT_EQ(window.displayText(), "*44*33555555666");  // the number display goes on
+
+    press("red");
+    EXPECT_EQ(window.composedText(), "");
 }
 
 }  // namespace

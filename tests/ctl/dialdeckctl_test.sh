@@ -30,6 +30,8 @@ check "list without phone" 1 "no phone found" umockdev-run -- "$ctl" list
 check "unknown command" 2 "unknown command 'dial'" "$ctl" dial
 check "unknown key, escaped" 2 "unknown key '\\x1b[31mred'" "$ctl" --virtual press $'\e[31mred'
 check "unknown option" 2 "Try 'dialdeckctl --help'" "$ctl" list --frob
+check "virtual type" 0 'virtual phone: text "Hello"' "$ctl" --virtual type --advance right Hello
+check "type, a character of no key" 2 "character 2, '~', is on no key" "$ctl" --virtual type 'a~'
 check "help" 0 "" "$ctl" --help
 check "version" 0 "" "$ctl" --version
 
@@ -49,6 +51,22 @@ if [ -w /dev/full ]; then
     done
 fi
 
+# A reader that goes away: status 1 with the reason (not death by SIGPIPE), and no more keys.
+keys=$(printf '1 %.0s' $(seq 3000))
+pipe_err=$(mktemp)
+# shellcheck disable=SC2086
+{ "$ctl" --virtual press $keys 2>"$pipe_err" | head -c1 >/dev/null; } 2>/dev/null
+status=${PIPESTATUS[0]}
+pressed=$(grep -c "virtual phone: key" "$pipe_err")
+if [ "$status" -ne 1 ] || ! grep -q "cannot write to standard output" "$pipe_err" ||
+    [ "$pressed" -ge 3000 ]; then
+    echo "FAIL press | head -c1: status $status, $pressed keys pressed" >&2
+    failures=$((failures + 1))
+else
+    echo "ok press | head -c1"
+fi
+rm -f "$pipe_err"
+
 version=$("$ctl" --version)
 if [[ "$version" != "dialdeckctl "[0-9]* ]]; then
     echo "FAIL --version printed '$version'" >&2
@@ -58,6 +76,13 @@ fi
 pressed=$("$ctl" --virtual press 1 2 3 2>/dev/null)
 if [ "$pressed" != $'pressed 1\npressed 2\npressed 3' ]; then
     echo "FAIL press output: '$pressed'" >&2
+    failures=$((failures + 1))
+fi
+
+# The text from standard input, its line break left out; the steps without a phone.
+steps=$(printf 'ab\n' | "$ctl" type --dry-run --advance right - 2>/dev/null)
+if [ "$steps" != $'2\t\'a\'\nright\tletter done\n2\n2\t\'b\'\nright\tletter done' ]; then
+    echo "FAIL type --dry-run - printed '$steps'" >&2
     failures=$((failures + 1))
 fi
 

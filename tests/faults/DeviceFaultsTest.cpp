@@ -1,7 +1,8 @@
 // Device faults end to end: the window and both links on the virtual bus, a phone that leaves,
 // stalls or answers wrongly while a key press or the modem switch is under way. The window must
-// never be blocked past the transport's limits (measured on the manual clock), must work again
-// once the fault is gone, and must close every device exactly once.
+// never be blocked past the transport's limits (measured on the manual clock), and only once by a
+// phone that stopped answering, must work again once the fault is gone and the phone plugged in
+// again, and must close every device exactly once.
 
 #include <gtest/gtest.h>
 
@@ -82,7 +83,7 @@ struct Stall {
     std::uint32_t blockedMs;  // on the clock; every control request costs the bus 1 ms
 };
 
-TEST_F(DeviceFaultsTest, AStallingPhoneBlocksTheWindowNoLongerThanTheLimits) {
+TEST_F(DeviceFaultsTest, AStallingPhoneBlocksTheWindowOnceNoLongerThanTheLimits) {
     const Stall stalls[] = {
         {"never answers",
          [](auto&, auto& phone, auto&) { phone.inject(Fault::NeverCompletes, sim::kForever); },
@@ -129,18 +130,26 @@ TEST_F(DeviceFaultsTest, AStallingPhoneBlocksTheWindowNoLongerThanTheLimits) {
         EXPECT_EQ(blocked, stall.blockedMs);
         EXPECT_LE(blocked, kKeyPressLimitMs);
 
-        // Once the fault has gone the next key reaches the phone, on the phone that is still open.
+        // The phone that did not answer is closed: the status lines say so at the next tick,
+        // and the repeats of a held key that waited meanwhile cost nothing.
+        EXPECT_FALSE(firstPhoneOpen());
+        EXPECT_EQ(cableLine(), "Try cable again");
+        for (int repeat = 0; repeat < 20; ++repeat) EXPECT_EQ(pressF1(), 0u);
+
+        // Plugged in again with the fault gone, it is opened by its arrival and takes the key.
         phone.clearFaults();
         bus.beforeRequest = nullptr;
+        phone.plug(PhoneMode::P2K);
+        bus.dispatchNotices();
+        ASSERT_TRUE(firstPhoneOpen());
         EXPECT_LE(pressF1(), 10u);
         ASSERT_GT(phone.keys().size(), keys);
         EXPECT_EQ(phone.keys().back(), kF1KeyCode);
-        EXPECT_TRUE(firstPhoneOpen());
     }
-    EXPECT_EQ(bus.opens(), 1);
+    EXPECT_EQ(bus.opens(), 1 + static_cast<int>(std::size(stalls)));
 }
 
-TEST_F(DeviceFaultsTest, APhonePulledDuringAKeyPressIsClosedOnceAndTheNextOneWorks) {
+TEST_F(DeviceFaultsTest, APhonePulledDuringAKeyPressIsClosedAtOnceAndOpenedWhenItReturns) {
     struct Pull {
         int request;  // the phone leaves as this request reaches it
         std::uint32_t blockedMs;
@@ -155,9 +164,11 @@ TEST_F(DeviceFaultsTest, APhonePulledDuringAKeyPressIsClosedOnceAndTheNextOneWor
         EXPECT_EQ(pressF1(), pull.blockedMs);
         EXPECT_EQ(phone.keys().size(), pull.request == 1 ? 0u : 1u);
 
-        // Until its removal notice is handled the item stays, and a key fails at once.
-        EXPECT_EQ(pressF1(), 1u);
-        EXPECT_EQ(bus.openHandles(), 1);
+        // The press that found the device gone closed it, before its removal notice: the
+        // status lines say so and a key costs nothing.
+        EXPECT_EQ(bus.openHandles(), 0);
+        EXPECT_EQ(cableLine(), "Try cable again");
+        EXPECT_EQ(pressF1(), 0u);
         bus.dispatchNotices();
         EXPECT_EQ(form->MotoP2KMode1->DeviseList().Count(), 0);
         EXPECT_EQ(bus.openHandles(), 0);

@@ -2,10 +2,14 @@
 // in another encoding, behind links, shared), and the save at close with the file, its folder or
 // the disk failing after the start: what the user is shown, and the bytes on disk.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -16,6 +20,8 @@
 #include <set>
 
 #include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
 
 #include "DiskFiles.h"
 #include "MemoryTextFiles.h"
@@ -81,20 +87,23 @@ struct FileFault {
     std::function<void(const fs::path& file)> remove;
     const char* reason;  // the system's text in the message
     bool oldFileStays;
+    // The close reads the file again first (it is no longer the one read at start), and that
+    // read fails.
+    bool failsAtRead;
 };
 
 TEST_F(SaveFaultsTest, AFailedSaveKeepsTheWindowTheOldFileAndNothingElse) {
     const FileFault faults[] = {
         {"read-only file", [](const fs::path& f) { ::chmod(f.c_str(), 0444); },
-         [](const fs::path& f) { ::chmod(f.c_str(), 0644); }, "Permission denied", true},
+         [](const fs::path& f) { ::chmod(f.c_str(), 0644); }, "The file is read-only", true, false},
         {"a folder in the file's place",
          [](const fs::path& f) {
              fs::remove(f);
              fs::create_directory(f);
          },
-         [](const fs::path& f) { fs::remove(f); }, "Is a directory", false},
+         [](const fs::path& f) { fs::remove(f); }, "Is a directory", false, true},
         {"file size limit below the new file", [](const fs::path&) {}, [](const fs::path&) {},
-         "File too large", true},
+         "File too large", true, false},
     };
     const std::string saved = assignmentFile("mine", {{1, "F1"}, {44, "F2"}});
     for (const FileFault& fault : faults) {
@@ -122,7 +131,8 @@ TEST_F(SaveFaultsTest, AFailedSaveKeepsTheWindowTheOldFileAndNothingElse) {
         EXPECT_TRUE(form.isVisible());
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(errors[0].toStdString(),
-                  "Cannot create file \"" + file.string() + "\". " + fault.reason + ".");
+                  (fault.failsAtRead ? "Cannot open file \"" : "Cannot create file \"") +
+                      file.string() + "\". " + fault.reason + ".");
         if (fault.oldFileStays) {
             EXPECT_EQ(readFile(file), saved);
         }
@@ -219,7 +229,7 @@ TEST_F(SaveFaultsTest, FileSituationsFromStartToClose) {
          false,
          {},
          {{3, QStringLiteral("\u00CA\u00EB\u00E0\u00E2\u00E8\u00F8\u00E0")},
-          {5, QString(32767, 'x')}},
+          {5, QString(40000, 'x')}},
          {},
          {},
          bytesAre(odd)},
@@ -330,10 +340,11 @@ TEST_F(SaveFaultsTest, FileSituationsFromStartToClose) {
          false,
          {},
          {},
-         {},
+         {{1, "F5"}},
          {},
          [&](const fs::path& d) {
-             EXPECT_EQ(readFile(d / "itemindex.itm"), mine);
+             EXPECT_EQ(readFile(d / "itemindex.itm"),
+                       assignmentFile("mine", {{1, "F5"}, {44, "F2"}}));
              EXPECT_FALSE(fs::exists(d / ".itemindex.itm.00c0ffee0000.tmp"));
          }},
     };
@@ -375,6 +386,216 @@ TEST_F(SaveFaultsTest, FileSituationsFromStartToClose) {
             for (const std::string& text : s.shownAtClose) expected.push_back(inFolder(text, d));
             EXPECT_EQ(shown, expected);
             held.reset();
+            s.check(d);
+        }
+        fs::permissions(d, fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(d);
+    }
+}
+
+// The bytes of `text` in UTF-16 with its byte order mark.
+std::string utf16(const std::string& ascii, bool bigEndian) {
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char c : ascii) out += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+    return out;
+}
+
+// The inode flags of a file (chattr); -1 where the file system has none.
+int inodeFlags(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    int flags = -1;
+    if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) flags = -1;
+    if (fd >= 0) ::close(fd);
+    return flags;
+}
+
+struct Session {
+    const char* what;
+    std::function<std::string(const fs::path& folder)> make;  // a reason when it cannot be had
+    // What the user does in the window, and what others do to the files meanwhile.
+    std::function<void(app::TForm1& form, const fs::path& folder)> during;
+    std::vector<std::string> shown;  // every box the session showed, "%D" for the folder
+    std::function<void(const fs::path& folder)> check;
+};
+
+// A session from start to close, with the files as other programs leave them meanwhile: what the
+// user is shown, and the bytes on disk afterwards.
+TEST_F(SaveFaultsTest, WhatASessionLeavesOnDisk) {
+    const std::string mine = assignmentFile("mine", {{1, "F1"}, {44, "F2"}}) + "\r\ntail";
+    const std::string theirs = "theirs\nF2\nF2\nF2\n";
+    auto type = [](int box, const QString& text) {
+        return [box, text](app::TForm1& form, const fs::path&) {
+            form.comboBox(box)->setEditText(text);
+        };
+    };
+    auto nothing = [](app::TForm1&, const fs::path&) {};
+    auto bytesAre = [](const std::string& bytes) {
+        return [bytes](const fs::path& d) { EXPECT_EQ(readFile(d / "itemindex.itm"), bytes); };
+    };
+    auto mineIs = [&](mode_t mode) {
+        return [&mine, mode](const fs::path& d) {
+            writeFile(d / "itemindex.itm", mine);
+            ::chmod((d / "itemindex.itm").c_str(), mode);
+            return std::string();
+        };
+    };
+    ino_t inode = 0;
+    const std::string lines = assignmentFile("zero", {{1, "F1"}});
+    const std::string longLine(100000, 'L');
+    const Session sessions[] = {
+        {"another program rewrites the file, nothing typed",
+         mineIs(0644),
+         [&](app::TForm1&, const fs::path& d) { writeFile(d / "itemindex.itm", theirs); },
+         {},
+         bytesAre(theirs)},
+        {"another program rewrites the file, box 3 typed",
+         mineIs(0644),
+         [&](app::TForm1& form, const fs::path& d) {
+             form.comboBox(3)->setEditText("F5");
+             writeFile(d / "itemindex.itm", theirs);
+         },
+         {},
+         bytesAre("theirs\r\nF2\r\nF2\r\nF5\r\n")},
+        {"missing, nothing typed",
+         [](const fs::path&) { return std::string(); },
+         nothing,
+         {"Cannot open file \"%D/itemindex.itm\". No such file or directory."},
+         [](const fs::path& d) { EXPECT_FALSE(fs::exists(d / "itemindex.itm")); }},
+        {"a dangling link, nothing typed",
+         [](const fs::path& d) {
+             fs::create_symlink(d / "gone.itm", d / "itemindex.itm");
+             return std::string();
+         },
+         nothing,
+         {"Cannot open file \"%D/itemindex.itm\". No such file or directory."},
+         [](const fs::path& d) {
+             EXPECT_TRUE(fs::is_symlink(d / "itemindex.itm"));
+             EXPECT_FALSE(fs::exists(d / "gone.itm"));
+         }},
+        {"read-only, nothing typed", mineIs(0444), nothing, {}, bytesAre(mine)},
+        {"read-only, typed",
+         mineIs(0444),
+         type(2, "F5"),
+         {"Cannot create file \"%D/itemindex.itm\". The file is read-only."},
+         bytesAre(mine)},
+        {"UTF-16 LE, nothing typed",
+         [&](const fs::path& d) {
+             writeFile(d / "itemindex.itm", utf16(lines, false));
+             return std::string();
+         },
+         nothing,
+         {},
+         bytesAre(utf16(lines, false))},
+        {"UTF-16 BE, box 2 typed",
+         [&](const fs::path& d) {
+             writeFile(d / "itemindex.itm", utf16(lines, true));
+             return std::string();
+         },
+         [&](app::TForm1& form, const fs::path&) {
+             EXPECT_EQ(form.comboBox(1)->currentText(), "F1");
+             form.comboBox(2)->setEditText("F5");
+         },
+         {},
+         bytesAre(utf16(assignmentFile("zero", {{1, "F1"}, {2, "F5"}}), true))},
+        {"user.* attributes",
+         [&](const fs::path& d) {
+             mineIs(0644)(d);
+             return ::setxattr((d / "itemindex.itm").c_str(), "user.origin", "backup", 6, 0) == 0
+                        ? std::string()
+                        : "no user attributes here";
+         },
+         type(2, "F5"),
+         {},
+         [&](const fs::path& d) {
+             char value[16] = {};
+             EXPECT_EQ(6, ::getxattr((d / "itemindex.itm").c_str(), "user.origin", value, 16));
+             EXPECT_STREQ(value, "backup");
+         }},
+        {"an inode flag (chattr +d)",
+         [&](const fs::path& d) {
+             mineIs(0644)(d);
+             inode = statOf(d / "itemindex.itm").st_ino;
+             const int fd = ::open((d / "itemindex.itm").c_str(), O_RDONLY);
+             int flags = 0;
+             const bool set = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                              (flags |= FS_NODUMP_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+             ::close(fd);
+             return set ? std::string() : "no inode flags here";
+         },
+         type(2, "F5"),
+         {},
+         [&](const fs::path& d) {
+             EXPECT_EQ(statOf(d / "itemindex.itm").st_ino, inode);
+             EXPECT_NE(inodeFlags(d / "itemindex.itm") & FS_NODUMP_FL, 0);
+             EXPECT_NE(readFile(d / "itemindex.itm"), mine);
+         }},
+        {"a private file",
+         mineIs(0600),
+         type(2, "F5"),
+         {},
+         [](const fs::path& d) { EXPECT_EQ(statOf(d / "itemindex.itm").st_mode & 0777, 0600u); }},
+        {"a line longer than 32767 characters, one BackSpace at its end",
+         [&](const fs::path& d) {
+             writeFile(d / "itemindex.itm", assignmentFile("zero", {{5, longLine}}));
+             return std::string();
+         },
+         [](app::TForm1& form, const fs::path&) {
+             QLineEdit* edit = form.comboBox(5)->lineEdit();
+             edit->setFocus();
+             edit->end(false);
+             QTest::keyClick(edit, Qt::Key_Backspace);
+         },
+         {},
+         bytesAre(assignmentFile("zero", {{5, std::string(99999, 'L')}}))},
+        {"a save past the read limit",
+         [&](const fs::path& d) {
+             writeFile(d / "itemindex.itm",
+                       std::string(keymap::kMaxFileBytes - 10, 'z') + "\r\nF1");
+             return std::string();
+         },
+         type(1, QString(20, 'x')),
+         {"Text exceeds memo capacity (\"%D/itemindex.itm\")"},
+         [](const fs::path& d) {
+             EXPECT_EQ(fs::file_size(d / "itemindex.itm"), keymap::kMaxFileBytes - 6);
+         }},
+        {"By default with an empty default.itm",
+         mineIs(0644),
+         [](app::TForm1& form, const fs::path& d) {
+             writeFile(d / "default.itm", "");
+             form.N4Click();
+             EXPECT_EQ(form.comboBox(1)->currentText(), "F1");
+         },
+         {"\"%D/default.itm\" holds no assignment: nothing was changed."},
+         bytesAre(mine)},
+    };
+    for (const Session& s : sessions) {
+        SCOPED_TRACE(s.what);
+        char pattern[] = "/tmp/dialdeck-session-XXXXXX";
+        ASSERT_NE(nullptr, ::mkdtemp(pattern));
+        const fs::path d = pattern;
+        writeFile(d / "Items.itm", "F1\r\nF2\r\nF5\r\n");
+        const std::string cannot = s.make(d);
+        if (!cannot.empty()) {
+            std::cout << "[ SKIPPED  ] " << s.what << ": " << cannot << "\n";
+        } else {
+            std::optional<keymap::testing::WithoutFileRights> held;
+            if (std::string(s.what).starts_with("read-only")) held.emplace();
+            hostlinux::PosixTextFiles files(d.string());
+            std::vector<std::string> shown;
+            app::TForm1 form(files, bus, [&](const QString&, const QString& text) {
+                shown.push_back(text.toStdString());
+            });
+            form.setCloseWithoutSavingQuestion([&](const QString&, const QString& text) {
+                shown.push_back(text.toStdString());
+                return true;
+            });
+            form.show();
+            s.during(form, d);
+            EXPECT_TRUE(form.close());
+            held.reset();
+            std::vector<std::string> expected;
+            for (const std::string& text : s.shown) expected.push_back(inFolder(text, d));
+            EXPECT_EQ(shown, expected);
             s.check(d);
         }
         fs::permissions(d, fs::perms::owner_all, fs::perm_options::add);

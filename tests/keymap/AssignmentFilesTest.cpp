@@ -55,7 +55,8 @@ TEST_F(AssignmentFilesTest, KeyNamesFailureChangesNoList) {
               errorOf([&] { files.LoadKeyNames(); }));
     // More lines than a list takes: the memory message, before any item is made.
     file("Items.itm") = std::string(kMaxListItems + 1, '\n');
-    EXPECT_EQ("Unable to insert a line", errorOf([&] { files.LoadKeyNames(); }));
+    EXPECT_EQ("Unable to insert a line (\"/home/u/Items.itm\")",
+              errorOf([&] { files.LoadKeyNames(); }));
     EXPECT_EQ(0, boxes.itemSets);
 }
 
@@ -142,7 +143,7 @@ TEST_F(AssignmentFilesTest, SaveWritesEveryBoxTheUserFilled) {
          crlf(nine) + "\r\n",
          {{10, "b10"}},
          edited(nine, {{10, "b10"}}, 11)},
-        {"LF only", "zero\nv1\nv2", {}, {"zero", "v1", "v2"}},
+        {"LF only", "zero\nv1\nv2", {{2, "b2"}}, {"zero", "v1", "b2"}},
         {"lone CR and LF CR", "zero\rv1\n\rv3", {{2, "b2"}}, {"zero", "v1", "b2", "v3"}},
         {"empty file, nothing typed", "", {}, {""}},
         {"empty file, box 2 typed", "", {{2, "F2"}}, edited({""}, {{2, "F2"}}, 45)},
@@ -261,7 +262,10 @@ TEST_F(AssignmentFilesTest, ByDefaultAfterAnUnreadAssignmentSavesTheDefaults) {
 TEST_F(AssignmentFilesTest, AMissingAssignmentIsMadeFromTheBoxes) {
     start();  // nothing readable
     files.SaveAssignment();
-    EXPECT_EQ("", file("itemindex.itm"));  // nothing typed: an empty file, as ever
+    EXPECT_EQ(0u, disk.files.count("itemindex.itm"));  // nothing typed: nothing made
+    boxes.texts[3] = "";                               // a box past the end emptied: nothing either
+    files.SaveAssignment();
+    EXPECT_EQ(0, disk.writes);
 
     boxes.texts[1] = "F1";
     files.SaveAssignment();
@@ -290,7 +294,7 @@ TEST_F(AssignmentFilesTest, LinesTheUserDidNotChangeAreWrittenBackByteForByte) {
     EXPECT_EQ(crlf(lines) + "\r\n", file("itemindex.itm"));
 
     boxes.texts[4] = "\xC3\x84";            // typed: "Ä" in UTF-8
-    boxes.texts[7] = boxes.items[1];        // picked: the list's second item
+    boxes.pick(7, 1);                       // picked: the list's second item
     boxes.texts[8] = boxes.texts[3] + "!";  // edited: now UTF-8
     files.SaveAssignment();
     EXPECT_EQ(
@@ -307,19 +311,200 @@ TEST_F(AssignmentFilesTest, TextsTooBigToHoldChangeNothing) {
     file("itemindex.itm") = crlf(assignmentLines("zero", "v"));
     start();
     file("default.itm") = std::string(kMaxFileBytes + 1, 'x');
-    EXPECT_EQ("Text exceeds memo capacity", errorOf([&] { files.RestoreDefaults(); }));
+    EXPECT_EQ("Text exceeds memo capacity (\"/home/u/default.itm\")",
+              errorOf([&] { files.RestoreDefaults(); }));
 
     struct NoMemory : MemoryFiles {
         std::string readWhole(const std::string&) override { throw std::bad_alloc(); }
     } noMemory;
     AssignmentFiles starved(noMemory, boxes);
-    EXPECT_EQ("Text exceeds memo capacity", errorOf([&] { starved.LoadAssignment(); }));
-    EXPECT_EQ("Unable to insert a line", errorOf([&] { starved.LoadKeyNames(); }));
+    EXPECT_EQ("Text exceeds memo capacity (\"/home/u/itemindex.itm\")",
+              errorOf([&] { starved.LoadAssignment(); }));
+    EXPECT_EQ("Unable to insert a line (\"/home/u/Items.itm\")",
+              errorOf([&] { starved.LoadKeyNames(); }));
 
     EXPECT_EQ(crlf(assignmentLines("zero", "v")), files.lineBuffer().text());
     for (int box = 1; box <= kBoxCount; ++box)
         EXPECT_EQ("v" + std::to_string(box), boxes.texts[box]);
     EXPECT_EQ((Lines{"F1"}), boxes.items);
+}
+
+// Another program rewrote the file while the window was open: the close puts only the boxes
+// the user changed into the file as it is now; with no change it writes nothing at all.
+TEST_F(AssignmentFilesTest, AnotherProgramsChangeIsNotUndone) {
+    for (const bool stamps : {true, false}) {
+        SCOPED_TRACE(stamps ? "files with stamps" : "files that cannot tell");
+        MemoryFiles disk;
+        disk.stamps = stamps;
+        FakeBoxes boxes;
+        AssignmentFiles files(disk, boxes);
+        disk.files["itemindex.itm"] = crlf(assignmentLines("mine", "m", {"tail"}));
+        files.LoadAssignment();
+        // Another program's version: other line 0, box lines and tail, LF breaks.
+        Lines theirs = assignmentLines("theirs", "t", {"their tail"});
+        std::string theirBytes;
+        for (const std::string& line : theirs) theirBytes += line + "\n";
+        disk.files["itemindex.itm"] = theirBytes;
+
+        files.SaveAssignment();
+        EXPECT_EQ(theirBytes, disk.files["itemindex.itm"]);
+        EXPECT_EQ(0, disk.writes);
+
+        boxes.texts[3] = "F3";
+        files.SaveAssignment();
+        theirs[3] = "F3";
+        EXPECT_EQ(crlf(theirs) + "\r\n", disk.files["itemindex.itm"]);
+        // A second close in the same session: box 3 is saved, nothing more to write.
+        files.SaveAssignment();
+        EXPECT_EQ(1, disk.writes);
+    }
+}
+
+TEST_F(AssignmentFilesTest, ACloseWithNothingChangedWritesNothing) {
+    // LF breaks and a box past a short file's end left empty: nothing to save.
+    file("itemindex.itm") = "zero\nv1\nv2\n";
+    files.LoadAssignment();
+    files.SaveAssignment();
+    // A box changed and changed back, or typed as the file has it.
+    boxes.texts[1] = "x";
+    boxes.texts[1] = "v1";
+    files.SaveAssignment();
+    EXPECT_EQ(0, disk.writes);
+    EXPECT_EQ("zero\nv1\nv2\n", file("itemindex.itm"));
+
+    // The file went away: a changed box makes it again from what was read.
+    disk.files.erase("itemindex.itm");
+    boxes.texts[2] = "F2";
+    files.SaveAssignment();
+    EXPECT_EQ("zero\r\nv1\r\nF2\r\n", file("itemindex.itm"));
+}
+
+// "By default" counts as changing every box, and brings line 0 and the lines after 44 along,
+// whatever the file on disk holds by then.
+TEST_F(AssignmentFilesTest, ByDefaultChangesEveryBoxWhateverTheFileHolds) {
+    file("itemindex.itm") = crlf(assignmentLines("mine", "m", {"my tail"}));
+    file("default.itm") = crlf(assignmentLines("defaults", "d", {"default tail"}));
+    files.LoadAssignment();
+    files.RestoreDefaults();
+    file("itemindex.itm") = crlf(assignmentLines("theirs", "t"));
+    boxes.texts[5] = "F5";
+    files.SaveAssignment();
+    Lines expected = assignmentLines("defaults", "d", {"default tail"});
+    expected[5] = "F5";
+    EXPECT_EQ(crlf(expected), file("itemindex.itm"));
+}
+
+TEST_F(AssignmentFilesTest, DefaultsWithoutAnyTextChangeNothing) {
+    file("itemindex.itm") = crlf(assignmentLines("mine", "m", {"tail"}));
+    files.LoadAssignment();
+    boxes.texts[1] = "F1";
+    for (const std::string empty : {"", "\xEF\xBB\xBF", "\xFF\xFE"}) {
+        file("default.itm") = empty;
+        EXPECT_EQ("\"/home/u/default.itm\" holds no assignment: nothing was changed",
+                  errorOf([&] { files.RestoreDefaults(); }));
+    }
+    EXPECT_EQ("F1", boxes.texts[1]);
+    EXPECT_EQ("m2", boxes.texts[2]);
+    files.SaveAssignment();
+    EXPECT_EQ(crlf(edited(assignmentLines("mine", "m", {"tail"}), {{1, "F1"}})),
+              file("itemindex.itm"));
+}
+
+// UTF-16 (either byte order) and UTF-8 with a byte order mark: read as text, shown as such, and
+// written back in the same encoding, every untouched byte as it was.
+TEST_F(AssignmentFilesTest, FilesWithAByteOrderMarkKeepTheirEncoding) {
+    const auto utf16 = [](std::string_view ascii, bool bigEndian) {
+        std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+        for (const char c : ascii) out += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::string before;
+        std::string after;  // box 2 typed "F2"
+    };
+    const std::string lines = crlf(assignmentLines("zero", "v", {"tail"}));
+    const std::string typed = crlf(edited(assignmentLines("zero", "v", {"tail"}), {{2, "F2"}}));
+    // "é" (U+00E9) and a lone high surrogate in line 1 go back as they came.
+    const std::string oddLe = std::string("\xFF\xFE", 2) + std::string("z\0\r\0\n\0", 6) +
+                              std::string("\xE9\0\x00\xD8\r\0\n\0v\0", 10) + "\x07";
+    const Case cases[] = {
+        {"UTF-16 LE", utf16(lines, false), utf16(typed, false)},
+        {"UTF-16 BE", utf16(lines, true), utf16(typed, true)},
+        {"UTF-8 with a mark", "\xEF\xBB\xBF" + lines, "\xEF\xBB\xBF" + typed},
+        {"UTF-16 LE, odd length, lone surrogate", oddLe,
+         oddLe.substr(0, oddLe.size() - 3) +
+             std::string("F\0"
+                         "2\0",
+                         4) +
+             "\x07"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryFiles disk;
+        FakeBoxes boxes;
+        AssignmentFiles files(disk, boxes);
+        disk.files["itemindex.itm"] = c.before;
+        files.LoadAssignment();
+        if (c.before != oddLe) {
+            EXPECT_EQ("v1", boxes.texts[1]);
+        }
+        files.SaveAssignment();
+        EXPECT_EQ(0, disk.writes);
+        boxes.texts[2] = "F2";
+        files.SaveAssignment();
+        EXPECT_EQ(c.after, disk.files["itemindex.itm"]);
+    }
+}
+
+// Two items that show alike ("Ä" in UTF-8 and in Windows-1252): typing gives UTF-8, and each
+// item gives its own bytes only when picked.
+TEST_F(AssignmentFilesTest, BytesComeFromAnItemOnlyWhenItIsPicked) {
+    file("Items.itm") = "\xC4\r\n\xC3\x84\r\n";
+    file("itemindex.itm") = crlf(assignmentLines("zero", "v"));
+    start();
+    ASSERT_EQ((Lines{"\xC3\x84", "\xC3\x84"}), boxes.items);
+    boxes.texts[1] = "\xC3\x84";  // typed
+    boxes.pick(2, 0);
+    boxes.pick(3, 1);
+    files.SaveAssignment();
+    EXPECT_EQ(
+        crlf(edited(assignmentLines("zero", "v"), {{1, "\xC3\x84"}, {2, "\xC4"}, {3, "\xC3\x84"}})),
+        file("itemindex.itm"));
+}
+
+// A very long item shows cut in the list, and a box that picks it saves it whole.
+TEST_F(AssignmentFilesTest, LongItemsShowCutAndArePickedWhole) {
+    const std::string longItem(1 << 20, 'L');
+    const std::string longLatin1(kMaxListItemChars + 1, '\xE9');
+    file("Items.itm") = "F1\r\n" + longItem + "\r\n" + longLatin1;
+    file("itemindex.itm") = crlf(assignmentLines("zero", "v"));
+    start();
+    ASSERT_EQ(3u, boxes.items.size());
+    EXPECT_EQ(std::string(kMaxListItemChars, 'L') + "\xE2\x80\xA6", boxes.items[1]);
+    std::string shownLatin1;
+    for (std::size_t i = 0; i < kMaxListItemChars; ++i) shownLatin1 += "\xC3\xA9";
+    EXPECT_EQ(shownLatin1 + "\xE2\x80\xA6", boxes.items[2]);
+    boxes.pick(4, 1);
+    boxes.pick(5, 2);
+    files.SaveAssignment();
+    EXPECT_EQ(crlf(edited(assignmentLines("zero", "v"), {{4, longItem}, {5, longLatin1}})),
+              file("itemindex.itm"));
+}
+
+// A save that would make a file the next start refuses is refused; the old file stays.
+TEST_F(AssignmentFilesTest, ASaveLargerThanTheReadLimitIsRefused) {
+    Lines lines = assignmentLines("zero", "v");
+    lines[0] = std::string(kMaxFileBytes - 1000, 'z');
+    file("itemindex.itm") = crlf(lines);
+    files.LoadAssignment();
+    boxes.texts[1] = std::string(1000, 'x');
+    EXPECT_EQ("Text exceeds memo capacity (\"/home/u/itemindex.itm\")",
+              errorOf([&] { files.SaveAssignment(); }));
+    EXPECT_EQ(crlf(lines), file("itemindex.itm"));
+    boxes.texts[1] = "F1";
+    files.SaveAssignment();
+    EXPECT_EQ(crlf(edited(lines, {{1, "F1"}})), file("itemindex.itm"));
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -21,6 +23,19 @@ class FakeBoxes : public AssignmentBoxes {
         items = list;
         ++itemSets;
     }
+    int pickedItem(int box) const override {
+        const auto found = picked.find(box);
+        return found != picked.end() &&
+                       items.at(static_cast<std::size_t>(found->second)) == texts.at(checked(box))
+                   ? found->second
+                   : -1;
+    }
+
+    // The user picks list item `item` in the box.
+    void pick(int box, int item) {
+        texts.at(checked(box)) = items.at(static_cast<std::size_t>(item));
+        picked[box] = item;
+    }
 
     void setAllTexts(const std::string& prefix) {
         for (int box = 1; box <= kBoxCount; ++box) texts.at(box) = prefix + std::to_string(box);
@@ -29,6 +44,7 @@ class FakeBoxes : public AssignmentBoxes {
     std::array<std::string, kBoxCount + 1> texts;
     std::vector<std::string> items;  // the one list every box offers
     int itemSets = 0;
+    std::map<int, int> picked;  // by box, while its text is still that item's
 
   private:
     static std::size_t checked(int box) {
@@ -56,8 +72,16 @@ class MemoryFiles : public TextFiles {
         files[name] = bytes;
     }
     bool exists(const std::string& name) override { return files.count(name) != 0; }
+    // Any change of the bytes is a new stamp, as another program's write would be.
+    std::optional<FileStamp> stampOf(const std::string& name) override {
+        const auto found = files.find(name);
+        if (found == files.end() || !stamps) return std::nullopt;
+        return FileStamp{1, std::hash<std::string>{}(found->second), found->second.size(), 0};
+    }
+    std::string fullPath(const std::string& name) const override { return "/home/u/" + name; }
 
     std::map<std::string, std::string> files;
+    bool stamps = true;  // false: files that cannot tell one state from another
     std::set<std::string> unreadable;
     std::set<std::string> unwritable;
     std::map<std::string, int> reads;

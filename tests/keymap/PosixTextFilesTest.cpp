@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -140,7 +142,7 @@ TEST_F(PosixTextFilesTest, ReadOnlyFileIsLeftWhole) {
     writeFile(target, "mine");
     ASSERT_EQ(0, ::chmod(target.c_str(), 0444));
     PosixTextFiles files(dir);
-    EXPECT_EQ("Cannot create file \"" + target.string() + "\". Permission denied",
+    EXPECT_EQ("Cannot create file \"" + target.string() + "\". The file is read-only",
               errorOf([&] { files.writeWhole("itemindex.itm", ""); }));
     EXPECT_EQ("mine", readFile(target));
     EXPECT_EQ(0444u, modeOf(target));
@@ -305,6 +307,41 @@ TEST_F(PosixTextFilesTest, SavesKeepWhatTheFileIs) {
              EXPECT_TRUE(S_ISCHR(statOf("/dev/null").st_mode));
              EXPECT_EQ(std::set<std::string>{"itemindex.itm"}, namesIn(d));
          }},
+        {"user.* extended attributes", false,
+         [&](const fs::path& d) {
+             mine(d, 0640);
+             return ::setxattr((d / "itemindex.itm").c_str(), "user.origin", "backup", 6, 0) == 0
+                        ? std::string()
+                        : "no user attributes on this file system";
+         },
+         nullptr,
+         [&](const fs::path& d) {
+             EXPECT_EQ(kNew, readFile(d / "itemindex.itm"));
+             char value[16] = {};
+             EXPECT_EQ(6, ::getxattr((d / "itemindex.itm").c_str(), "user.origin", value, 16));
+             EXPECT_STREQ("backup", value);
+             EXPECT_EQ(0640u, modeOf(d / "itemindex.itm"));
+             EXPECT_EQ(std::set<std::string>{"itemindex.itm"}, namesIn(d));
+         }},
+        {"an inode flag (chattr +d)", false,
+         [&](const fs::path& d) {
+             mine(d, 0644);
+             const int fd = ::open((d / "itemindex.itm").c_str(), O_RDONLY);
+             int flags = 0;
+             const bool set = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                              (flags |= FS_NODUMP_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+             ::close(fd);
+             return set ? std::string() : "no inode flags on this file system";
+         },
+         nullptr,
+         [&](const fs::path& d) {
+             savedInPlace(d);
+             const int fd = ::open((d / "itemindex.itm").c_str(), O_RDONLY);
+             int flags = 0;
+             EXPECT_EQ(0, ::ioctl(fd, FS_IOC_GETFLAGS, &flags));
+             ::close(fd);
+             EXPECT_NE(0, flags & FS_NODUMP_FL);
+         }},
         {"a link to a file not there yet", false,
          [&](const fs::path& d) {
              fs::create_symlink(d / "named.itm", d / "itemindex.itm");
@@ -350,6 +387,28 @@ TEST_F(PosixTextFilesTest, SavesKeepWhatTheFileIs) {
         fs::permissions(d, fs::perms::owner_all, fs::perm_options::add);
         fs::remove_all(d);
     }
+}
+
+// The stamp tells another program's write from the file as it was read, also at the same size.
+TEST_F(PosixTextFilesTest, StampsTellEveryRewrite) {
+    PosixTextFiles files(dir);
+    EXPECT_FALSE(files.stampOf("itemindex.itm"));
+    writeFile(dir / "itemindex.itm", "mine");
+    const auto read = files.stampOf("itemindex.itm");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read, files.stampOf("itemindex.itm"));
+    // File times move with the kernel's clock tick (a few milliseconds).
+    ::usleep(20000);
+    writeFile(dir / "itemindex.itm", "them");  // in place, same size
+    EXPECT_NE(read, files.stampOf("itemindex.itm"));
+    const auto rewritten = files.stampOf("itemindex.itm");
+    writeFile(dir / "other", "them");
+    struct stat st {};
+    ::stat((dir / "itemindex.itm").c_str(), &st);
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    ::utimensat(AT_FDCWD, (dir / "other").c_str(), times, 0);
+    fs::rename(dir / "other", dir / "itemindex.itm");  // replaced, same size and time
+    EXPECT_NE(rewritten, files.stampOf("itemindex.itm"));
 }
 
 // A temporary file that a killed save left behind goes at the next save; one that a running save
@@ -403,45 +462,11 @@ TEST_F(PosixTextFilesTest, ReadsAreBoundedAndNeverWait) {
     ::close(sparse);
     ASSERT_EQ(0, ::mkfifo((dir / "fifo.itm").c_str(), 0644));
     PosixTextFiles files(dir);
-    EXPECT_EQ("Text exceeds memo capacity", errorOf([&] { files.readWhole("zero.itm"); }));
-    EXPECT_EQ("Text exceeds memo capacity", errorOf([&] { files.readWhole("big.itm"); }));
+    EXPECT_EQ("Text exceeds memo capacity (\"" + (dir / "zero.itm").string() + "\")",
+              errorOf([&] { files.readWhole("zero.itm"); }));
+    EXPECT_EQ("Text exceeds memo capacity (\"" + (dir / "big.itm").string() + "\")",
+              errorOf([&] { files.readWhole("big.itm"); }));
     EXPECT_EQ("", files.readWhole("fifo.itm"));  // no writer: nothing to read
-}
-
-// One Dialdeck per folder: a second lock fails and names the holder; the lock of a process that
-// died is taken over; a folder that takes no new file is locked as well.
-TEST_F(PosixTextFilesTest, OneLockPerFolder) {
-    const fs::path lockFile = dir / ".itemindex.itm.lock";
-    const std::string inUse = "Dialdeck is already running in \"" + dir.string() + "\"";
-    PosixTextFiles files(dir);
-    {
-        const auto held = files.lockFolder();
-        EXPECT_EQ(std::to_string(::getpid()) + "\n", readFile(lockFile));
-        EXPECT_EQ(inUse + " (process " + std::to_string(::getpid()) +
-                      "). Only one window may keep the assignment of a folder: use that one",
-                  errorOf([&] { PosixTextFiles(dir).lockFolder(); }));
-    }
-    EXPECT_FALSE(fs::exists(lockFile));
-
-    // A process that dies holding the lock leaves its file behind, and no lock.
-    const keymap::testing::ChildOutcome dead = keymap::testing::inChild([&]() -> std::string {
-        [[maybe_unused]] const auto lock = PosixTextFiles(dir).lockFolder().release();
-        ::_exit(0);
-    });
-    ASSERT_EQ(0, dead.exitCode);
-    ASSERT_TRUE(fs::exists(lockFile));
-    EXPECT_NO_THROW(files.lockFolder());
-
-    ::chmod(dir.c_str(), 0555);
-    const keymap::testing::ChildOutcome readOnly = keymap::testing::inChild([&] {
-        keymap::testing::becomeNobody();
-        const auto first = PosixTextFiles(dir).lockFolder();
-        return errorOf([&] { PosixTextFiles(dir).lockFolder(); });
-    });
-    if (readOnly.exitCode == keymap::testing::kCannotSwitchUser)
-        GTEST_SKIP() << "cannot become nobody";
-    EXPECT_EQ(inUse + ". Only one window may keep the assignment of a folder: use that one",
-              readOnly.report);
 }
 
 TEST_F(PosixTextFilesTest, ShippedFilesThroughAStartByDefaultAndClose) {

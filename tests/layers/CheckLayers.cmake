@@ -10,16 +10,17 @@ cmake_minimum_required(VERSION 3.25)
 set(layer_rules
     "phonekeys    | -                                                                 | std"
     "usb          | -                                                                 | std"
+    "multitap     | phonekeys usb                                                     | std"
     "link         | usb                                                               | std"
     "keymap       | phonekeys                                                         | std"
     "p2k          | link usb phonekeys                                                | std"
     "at           | link usb                                                          | std"
     "host         | usb keymap                                                        | std"
-    "host/sim     | usb phonekeys                                                     | std"
+    "host/sim     | usb phonekeys multitap                                            | std"
     "host/linux   | host usb keymap                                                   | any"
     "host/windows | host usb keymap                                                   | any"
-    "ctl          | phonekeys usb link p2k at host host/sim host/linux host/windows   | cli"
-    "app          | phonekeys usb link keymap p2k at host host/sim host/linux host/windows | qt"
+    "ctl          | phonekeys usb multitap link p2k at host host/sim host/linux host/windows | cli"
+    "app          | phonekeys usb multitap link keymap p2k at host host/sim host/linux host/windows | qt"
 )
 # Folders that hold no product code.
 set(outside tests bench fuzz packaging scripts docs data cmake build .git .ci)

@@ -73,6 +73,9 @@ TEST_F(LinksTest, AnUnplugInTheMiddleOfAKeyPressEndsItCleanly) {
     // Every poll fails at once; the exchange ends at the polling deadline, never later.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
     EXPECT_EQ(phoneUsb.transfers().size(), 1u);
+    // The press that found the device gone closed it: the next one returns at once.
+    EXPECT_FALSE(phone->IsOpen());
+    EXPECT_FALSE(phone->PressKey(phonekeys::KeyIndex{5}));
 
     bed.unplug(devices::kP2KPhone);
     host->dispatchNotices();

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "P2KFixture.h"
 
 namespace dialdeck::p2k::testing {
@@ -56,20 +58,71 @@ TEST_F(PressKeyTest, AnIndexWithoutAKeyCodeSendsNothingAndFails) {
     EXPECT_EQ(reports[0].type, TDebugType::dtError);
 }
 
-TEST_F(PressKeyTest, AReplyOfTwoBytesOrAFailedExchangeIsAFailedPress) {
+TEST_F(PressKeyTest, AReplyOfTwoBytesIsAFailedPressOnAPhoneThatStaysOpen) {
     phone->inject(Fault::TwoDataBytes);
     EXPECT_FALSE(item()->PressKey(phonekeys::KeyIndex{5}));
     EXPECT_EQ(requestKinds(), "csf");  // the exchange itself went through
-
-    phone->injectOn(RequestKind::Command, Fault::WaitFails);
-    EXPECT_FALSE(item()->PressKey(phonekeys::KeyIndex{5}));
-    EXPECT_EQ(item()->Sequence(), 2u);
-
+    EXPECT_TRUE(item()->IsOpen());
     EXPECT_TRUE(item()->PressKey(phonekeys::KeyIndex{5}));
-    EXPECT_EQ(texts(),
-              (std::vector<std::string>{"Key Down Failed", "Key Down Failed", "Key Down"}));
-    EXPECT_EQ(reports[1].type, TDebugType::dtError);
-    EXPECT_FALSE(reports[1].subError);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Key Down Failed", "Key Down"}));
+    EXPECT_EQ(reports[0].type, TDebugType::dtError);
+    EXPECT_FALSE(reports[0].subError);
+}
+
+// A phone that does not answer within the limits, or whose device is gone, is closed by the
+// press that found out: the presses after it (a held key's repeats) cost nothing, and the next
+// open works again.
+TEST_F(PressKeyTest, AnExchangeThatFailsClosesThePhone) {
+    struct Case {
+        const char* what;
+        std::function<void(sim::VirtualPhone&)> arm;
+        std::uint32_t waitedMs;  // on the clock; every request costs the bus 1 ms
+    };
+    const Case cases[] = {
+        {"stops answering", [](auto& p) { p.inject(Fault::NeverCompletes, sim::kForever); },
+         1 + 5000 + 1 + 5000},
+        {"no reply turns ready", [](auto& p) { p.inject(Fault::ReplyNever, sim::kForever); },
+         1 + 2001},
+        {"the fetch never completes",
+         [](auto& p) { p.injectOn(RequestKind::Fetch, Fault::NeverCompletes, sim::kForever); },
+         1 + 1 + 1 + 1 + 5000},
+        {"the command's wait fails",
+         [](auto& p) { p.injectOn(RequestKind::Command, Fault::WaitFails, sim::kForever); }, 1},
+        {"pulled at the fetch", [](auto& p) { p.vanishAtRequest(3); }, 1 + 1 + 1 + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (phone->mode() != sim::PhoneMode::P2K) {
+            phone->plug(sim::PhoneMode::P2K);
+            bus.dispatchNotices();
+        }
+        ASSERT_TRUE(item()->Open());
+        c.arm(*phone);
+        phone->clearRecords();
+        reports.clear();
+        const int closes = bus.closes();
+
+        const std::uint32_t start = clock.tickCount();
+        EXPECT_FALSE(item()->PressKey(phonekeys::KeyIndex{5}));
+        EXPECT_EQ(clock.tickCount() - start, c.waitedMs);
+        EXPECT_FALSE(item()->IsOpen());
+        EXPECT_EQ(bus.closes(), closes + 1);
+        EXPECT_EQ(texts(), (std::vector<std::string>{"Key Down Failed", "Close Phone"}));
+
+        const std::size_t requests = phone->requests().size();
+        for (int repeat = 0; repeat < 20; ++repeat) {
+            EXPECT_FALSE(item()->PressKey(phonekeys::KeyIndex{5}));
+        }
+        EXPECT_EQ(clock.tickCount() - start, c.waitedMs);
+        EXPECT_EQ(phone->requests().size(), requests);
+        EXPECT_EQ(reports.size(), 2u);
+        phone->clearFaults();
+    }
+    // Plugged in again and opened (as its arrival does), the phone takes keys.
+    phone->plug(sim::PhoneMode::P2K);
+    bus.dispatchNotices();
+    ASSERT_TRUE(item()->Open());
+    EXPECT_TRUE(item()->PressKey(phonekeys::KeyIndex{5}));
 }
 
 }  // namespace

@@ -86,6 +86,32 @@ fi
 start 0 HOME="$root/home" -- - && [ "$(cat "$STARTED")" = "$(cd "$root/work/-" && pwd -P)" ] ||
     fail "'-' was taken as an option or the previous folder"
 
+# --help answers and starts nothing; an unknown option and a second folder are refused.
+if start 0 HOME="$root/home" -- --help; then
+    [ ! -e "$STARTED" ] || fail "--help: dialdeck was started"
+    [ ! -e "$root/work/--help" ] || fail "--help: a folder --help was made"
+fi
+start 2 HOME="$root/home" -- --frob && grep -q "unknown option '--frob'" "$root/err" ||
+    fail "--frob: not refused"
+start 2 HOME="$root/home" -- "$root/a" "$root/b" && grep -q "one folder at most" "$root/err" ||
+    fail "two folders: not refused"
+[ ! -e "$root/a" ] && [ ! -e "$root/b" ] || fail "two folders: a folder was made"
+start 0 HOME="$root/home" -- -- --odd && [ -d "$root/work/--odd" ] || fail "'-- --odd': not a folder"
+
+# A relative HOME is named as such, not as a missing one; nothing is made under it.
+if start 1 HOME=relhome --; then
+    grep -q 'HOME is not an absolute path (HOME=relhome)' "$root/err" || fail "relative HOME: message"
+    [ ! -e "$root/work/relhome" ] || fail "relative HOME: a folder was made"
+fi
+
+# A folder that is a link to nothing: said so, the link left alone.
+ln -s "$root/unmounted/phone" "$root/gonefolder"
+if start 1 HOME="$root/home" -- "$root/gonefolder"; then
+    grep -q "the folder $root/gonefolder is a link to $root/unmounted/phone, which does not exist" \
+        "$root/err" || fail "dangling folder: message"
+    [ "$(readlink "$root/gonefolder")" = "$root/unmounted/phone" ] || fail "dangling folder: link changed"
+fi
+
 # A dangling itemindex.itm link: the link stays, dialdeck does not start, and the desktop hears
 # why when there is one.
 mkdir -p "$root/linked"

@@ -54,11 +54,11 @@ folder=${folders[0]%/}
 
 for file in dialdeck.exe dialdeck-demo.exe dialdeckctl.exe dialdeck-start.exe Qt6Core.dll \
     Qt6Gui.dll Qt6Widgets.dll platforms/qwindows.dll libstdc++-6.dll libgcc_s_seh-1.dll \
-    libwinpthread-1.dll Items.itm default.itm itemindex.itm README.txt LICENSE.txt \
+    libwinpthread-1.dll Items.itm default.itm multitap.txt itemindex.itm README.txt LICENSE.txt \
     THIRD-PARTY-NOTICES.txt LGPL-3.txt GPL-3.txt; do
     [ -f "$folder/$file" ] || fail "$file is missing"
 done
-for name in Items.itm default.itm; do
+for name in Items.itm default.itm multitap.txt; do
     cmp -s "$folder/$name" "$data/$name" || fail "$name differs from data/$name"
 done
 # dialdeck.exe started in the unpacked folder works the default assignment.
@@ -125,14 +125,14 @@ app=
 user=$work/user
 mkdir "$user"
 printf 'mine\r\n' >"$user/itemindex.itm"
-touch -d '2001-01-01 00:00' "$user/itemindex.itm"  # the save at exit gives it a new time
+touch -d '2001-01-01 00:00' "$user/itemindex.itm"  # a close with no edit writes nothing
 "$wine_run" "$folder/dialdeck-start.exe" "Z:${user//\//\\}" >"$work/start.out" 2>"$work/start.err" ||
     abort "dialdeck-start.exe failed"
 win=$(await_window Dialdeck) || abort "dialdeck-start.exe started no Dialdeck window"
 cmp -s "$user/Items.itm" "$data/Items.itm" || fail "dialdeck-start.exe did not copy Items.itm"
 cmp -s "$user/default.itm" "$data/default.itm" || fail "dialdeck-start.exe did not copy default.itm"
-# File > Exit by mouse (keys typed with xdotool do not reach a window under wine): the save goes
-# to the user's folder, and leaves the user's bytes as they were.
+# File > Exit by mouse (keys typed with xdotool do not reach a window under wine): nothing was
+# edited, so the user's file keeps its bytes and its time.
 eval "$(xdotool getwindowgeometry --shell "$win")"
 left=$(( (WIDTH - 395) / 2 ))
 client=$(( HEIGHT - 585 - left ))
@@ -143,7 +143,8 @@ for _ in $(seq 100); do
     xdotool search --onlyvisible --name '^Dialdeck$' >/dev/null 2>&1 || break
     sleep 0.1
 done
-[ -n "$(find "$user/itemindex.itm" -newermt '2002-01-01')" ] || fail "dialdeck.exe did not save in the user's folder"
+[ -z "$(find "$user/itemindex.itm" -newermt '2002-01-01')" ] ||
+    fail "dialdeck.exe rewrote the user's itemindex.itm though nothing was edited"
 [ "$(od -An -c "$user/itemindex.itm" | tr -d ' ')" = 'mine\r\n' ] ||
     fail "the user's itemindex.itm was changed"
 "$wine_run" taskkill /f /im dialdeck.exe >/dev/null 2>&1

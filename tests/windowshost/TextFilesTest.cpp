@@ -354,5 +354,24 @@ TEST_F(Win32TextFilesTest, OneProcessHoldsAFolder) {
     EXPECT_NE(Win32TextFiles(u8(dir / "gone")).lockFolder(), nullptr);
 }
 
+// A folder at the lock file's name: the named object holds the folder instead, for every
+// Dialdeck alike, and the folder at that name is left as it was.
+TEST_F(Win32TextFilesTest, AFolderAtTheLockNameStillHoldsTheFolder) {
+    fs::create_directory(dir / ".itemindex.itm.lock");
+    writeFile(dir / ".itemindex.itm.lock" / "inside", "kept");
+    {
+        windowstests::LockHolder other(u8(dir));
+        ASSERT_EQ(other.report(), "held");
+        try {
+            Win32TextFiles(u8(dir)).lockFolder();
+            ADD_FAILURE() << "a second lock was given";
+        } catch (const keymap::FolderInUse& e) {
+            EXPECT_EQ(e.what(), keymap::folderInUseMessage(u8(dir), 0));
+        }
+    }
+    EXPECT_EQ(windowstests::LockHolder(u8(dir)).report(), "held");
+    EXPECT_EQ(readFile(dir / ".itemindex.itm.lock" / "inside"), "kept");
+}
+
 }  // namespace
 }  // namespace dialdeck::hostwindows

@@ -1,0 +1,282 @@
+#include "ctl/TypeCommand.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "ctl/KeyNames.h"
+#include "multitap/TapLayout.h"
+
+namespace dialdeck::ctl {
+
+namespace {
+
+using multitap::TapStep;
+
+// Larger texts and tables are refused rather than read into memory whole.
+constexpr std::size_t kLongestInput = 1 << 20;
+
+void progress(Console console, std::string_view text) {
+    console.err << "dialdeckctl: " << text << '\n';
+}
+
+std::string_view keyName(phonekeys::KeyIndex index) {
+    for (const phonekeys::PhoneKey& key : phonekeys::kPhoneKeys) {
+        if (key.keyIndex == index) return key.name;
+    }
+    return "?";
+}
+
+// A character of the text in quotes: as it is where it prints as itself (UTF-8 letters
+// included), escaped where it is a control character.
+std::string quotedCharacter(const std::string& character) {
+    const auto first = static_cast<unsigned char>(character.front());
+    const bool c1Control = first == 0xC2 && static_cast<unsigned char>(character[1]) < 0xA0;
+    if (character.size() == 1 || c1Control) return singleQuoted(character);
+    return '\'' + character + '\'';
+}
+
+std::string seconds(std::uint32_t ms) {
+    std::string text = std::to_string(ms / 1000);
+    if (ms % 1000 != 0) {
+        text += '.' + std::to_string(1000 + ms % 1000).substr(1);
+        while (text.back() == '0') text.pop_back();
+    }
+    return text + " s";
+}
+
+std::optional<std::string> readAll(std::istream& in) {
+    std::string text;
+    char buffer[4096];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        text.append(buffer, static_cast<std::size_t>(in.gcount()));
+        if (text.size() > kLongestInput) return std::nullopt;
+    }
+    return text;
+}
+
+// The text to type: the words, or standard input without its last line break.
+std::optional<std::string> textOf(const TypeArguments& arguments, Console console) {
+    if (arguments.words.size() == 1 && arguments.words.front() == "-") {
+        std::optional<std::string> text = readAll(console.in);
+        if (!text) {
+            progress(console, "the text on standard input is longer than 1 MiB");
+            return std::nullopt;
+        }
+        if (text->ends_with('\n')) text->pop_back();
+        if (text->ends_with('\r')) text->pop_back();
+        return text;
+    }
+    std::string text;
+    for (const std::string& word : arguments.words) {
+        if (&word != &arguments.words.front()) text += ' ';
+        text += word;
+    }
+    return text;
+}
+
+std::optional<multitap::TapLayout> layoutOf(const TypeArguments& arguments, Console console) {
+    std::string table(multitap::shippedLayoutTable());
+    std::string source = "the shipped layout";
+    if (!arguments.layoutFile.empty()) {
+        source = singleQuoted(arguments.layoutFile);
+        errno = 0;
+        std::ifstream file(arguments.layoutFile, std::ios::binary);
+        std::optional<std::string> read;
+        if (file) read = readAll(file);
+        if (!file.is_open() || file.bad()) {
+            const int error = errno;
+            progress(console, "cannot read the layout " + source +
+                                  (error != 0 ? std::string(": ") + std::strerror(error) : ""));
+            return std::nullopt;
+        }
+        if (!read) {
+            progress(console, "the layout " + source + " is longer than 1 MiB");
+            return std::nullopt;
+        }
+        table = std::move(*read);
+    }
+    auto parsed = multitap::parseTapLayout(table);
+    if (const auto* error = std::get_if<multitap::LayoutError>(&parsed)) {
+        progress(console,
+                 source + ", line " + std::to_string(error->line) + ": " + escaped(error->message));
+        return std::nullopt;
+    }
+    multitap::TapLayout layout = std::move(std::get<multitap::TapLayout>(parsed));
+    if (!arguments.caseKey.empty()) {
+        const auto key = findPhoneKey(arguments.caseKey);
+        const std::string name = singleQuoted(arguments.caseKey);
+        if (!key) {
+            progress(console, "unknown key " + name + "; the keys are " + phoneKeyNameSummary());
+            return std::nullopt;
+        }
+        if (*key == multitap::kAdvanceKey || layout.find(*key) != nullptr) {
+            progress(console, "the case key cannot be " + name +
+                                  (*key == multitap::kAdvanceKey ? ", which ends a letter"
+                                                                 : ", which types characters"));
+            return std::nullopt;
+        }
+        layout.caseKey = key;
+    }
+    return layout;
+}
+
+void sayUntypable(const multitap::Untypable& untypable, Console console) {
+    const std::string where = "character " + std::to_string(untypable.position + 1);
+    switch (untypable.reason) {
+        case multitap::Untypable::Reason::NotUtf8:
+            progress(console, where + " is not UTF-8 (byte " + escaped(untypable.character) + ")");
+            break;
+        case multitap::Untypable::Reason::NotInLayout:
+            progress(console, where + ", " + quotedCharacter(untypable.character) +
+                                  ", is on no key of the layout");
+            break;
+        case multitap::Untypable::Reason::NoCaseKey:
+            progress(console, where + ", " + quotedCharacter(untypable.character) +
+                                  ", is an upper-case letter and the layout names no case key "
+                                  "(--case-key)");
+            break;
+    }
+    progress(console, "nothing was typed");
+}
+
+}  // namespace
+
+CLI::App* addTypeCommand(CLI::App& app, TypeArguments& arguments) {
+    CLI::App* type = app.add_subcommand(
+        "type", "type text on the first phone in P2K mode with its multi-tap (Tap) entry");
+    type->add_option("TEXT", arguments.words,
+                     "the text (several are joined by spaces; - reads standard input)")
+        ->required();
+    type->add_option("--pause", arguments.pauseMs,
+                     "the phone's multi-tap pause, in ms (default 1500)")
+        ->type_name("MS")
+        ->check(CLI::Range(std::uint32_t{1}, kLongestPauseMs));
+    type->add_option_function<std::string>(
+            "--advance",
+            [&arguments](const std::string& how) {
+                arguments.advance =
+                    how == "right" ? multitap::Advance::Right : multitap::Advance::Pause;
+            },
+            "between two letters on one key: pause (default) or right")
+        ->type_name("HOW")
+        ->check(CLI::IsMember({"pause", "right"}));
+    type->add_option("--case-key", arguments.caseKey,
+                     "the key that switches lower/upper case (default: the layout's)")
+        ->type_name("KEY");
+    type->add_option("--layout", arguments.layoutFile,
+                     "the layout table (default: the shipped multitap.txt)")
+        ->type_name("FILE");
+    type->add_flag("--dry-run", arguments.dryRun,
+                   "print the key presses and pauses, one a line, and press nothing");
+    type->footer(
+        "The phone must be in its Tap (multi-tap) text entry, not in a predictive one, and in\n"
+        "lower case. The layout (one line per key: its name, then its characters in the\n"
+        "order the phone cycles through them) ships as multitap.txt beside Items.itm.\n");
+    return type;
+}
+
+std::variant<TypingJob, int> prepareTyping(const TypeArguments& arguments, Console console) {
+    std::optional<multitap::TapLayout> layout = layoutOf(arguments, console);
+    if (!layout) return kExitUsage;
+    const std::optional<std::string> text = textOf(arguments, console);
+    if (!text) return kExitUsage;
+    const multitap::TapOptions options{arguments.advance, arguments.pauseMs, std::nullopt};
+    auto planned = multitap::planTyping(*text, *layout, options);
+    if (const auto* untypable = std::get_if<multitap::Untypable>(&planned)) {
+        sayUntypable(*untypable, console);
+        return kExitUsage;
+    }
+    return TypingJob{std::move(*layout), std::move(std::get<multitap::TapPlan>(planned))};
+}
+
+void printSteps(const TypingJob& job, Console console) {
+    for (const TapStep& step : job.plan.steps) {
+        switch (step.kind) {
+            case TapStep::Kind::Press:
+                console.out << keyName(step.key);
+                if (step.completes) {
+                    console.out << '\t' << quotedCharacter(job.plan.characters[step.character]);
+                }
+                break;
+            case TapStep::Kind::UpperCase:
+                console.out << keyName(step.key) << "\tupper case";
+                break;
+            case TapStep::Kind::LowerCase:
+                console.out << keyName(step.key) << "\tlower case";
+                break;
+            case TapStep::Kind::Advance:
+                console.out << keyName(step.key) << "\tletter done";
+                break;
+            case TapStep::Kind::Pause:
+                console.out << "pause " << step.pauseMs << " ms\tletter done";
+                break;
+        }
+        console.out << '\n';
+    }
+}
+
+int typeOnPhone(usb::Host& host, const TypingJob& job, Console console) {
+    const multitap::TapPlan& plan = job.plan;
+    std::string summary = "typing " + std::to_string(plan.characters.size()) +
+                          " characters: " + std::to_string(plan.presses()) + " key presses";
+    const auto pause = std::find_if(plan.steps.begin(), plan.steps.end(), [](const TapStep& step) {
+        return step.kind == TapStep::Kind::Pause;
+    });
+    if (pause != plan.steps.end()) {
+        summary += ", " + std::to_string(plan.pauses()) + " pauses of " + seconds(pause->pauseMs);
+    }
+    p2k::TMotoP2KMode phones(host);
+    p2k::TMotoP2KModemItem* phone = openFirstPhone(phones, console);
+    if (phone == nullptr) return kExitFailure;
+    progress(console, summary);
+    for (const TapStep& step : plan.steps) {
+        if (step.kind == TapStep::Kind::Pause) {
+            host.clock().sleep(step.pauseMs);
+            continue;
+        }
+        if (!phone->PressKey(step.key)) {
+            progress(console, "the phone did not take key " + singleQuoted(keyName(step.key)) +
+                                  " for character " + std::to_string(step.character + 1) + ", " +
+                                  quotedCharacter(plan.characters[step.character]) +
+                                  "; the characters before it were typed");
+            return kExitFailure;
+        }
+    }
+    console.out << "typed " << plan.characters.size() << " characters with " << plan.presses()
+                << " key presses\n";
+    return kExitOk;
+}
+
+int typeText(const TypeArguments& arguments, usb::Host* host, Console console) {
+    auto prepared = prepareTyping(arguments, console);
+    if (const int* status = std::get_if<int>(&prepared)) return *status;
+    const TypingJob& job = std::get<TypingJob>(prepared);
+    if (arguments.dryRun || host == nullptr) {
+        printSteps(job, console);
+        return kExitOk;
+    }
+    return typeOnPhone(*host, job, console);
+}
+
+int typeOnVirtualPhone(const TypeArguments& arguments, sim::VirtualBus& bus,
+                       sim::VirtualPhone& phone, Console console) {
+    auto prepared = prepareTyping(arguments, console);
+    if (const int* status = std::get_if<int>(&prepared)) return *status;
+    const TypingJob& job = std::get<TypingJob>(prepared);
+    phone.setTapLayout(job.layout);
+    phone.setTapPauseMs(arguments.pauseMs);
+    const int status = typeOnPhone(bus, job, console);
+    sim::PhoneEvent shown;
+    shown.kind = sim::PhoneEvent::Kind::Text;
+    shown.pending = phone.pendingLetter();
+    shown.text = phone.typedText();
+    console.err << "virtual phone: " << escaped(sim::formatPhoneEvent(shown)) << '\n';
+    return status;
+}
+
+}  // namespace dialdeck::ctl

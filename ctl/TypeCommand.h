@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "ctl/Commands.h"
+#include "host/sim/VirtualBus.h"
+#include "multitap/TapPlan.h"
+#include "usb/Clock.h"
+#include "usb/Host.h"
+
+namespace CLI {
+class App;
+}
+
+namespace dialdeck::ctl {
+
+// `type`'s operands and options, as given.
+struct TypeArguments {
+    std::vector<std::string> words;  // joined by single spaces; "-" alone: standard input
+    std::string layoutFile;          // empty: the shipped layout
+    std::string caseKey;             // empty: the layout's
+    multitap::Advance advance = multitap::Advance::Pause;
+    std::uint32_t pauseMs = multitap::kDefaultPauseMs;
+    bool dryRun = false;
+};
+
+inline constexpr std::uint32_t kLongestPauseMs = 60000;
+
+// Adds the `type` command to a command line that writes what it reads into `arguments`.
+CLI::App* addTypeCommand(CLI::App& app, TypeArguments& arguments);
+
+// What `type` is to do: the layout (its case key as given), the text and its steps.
+struct TypingJob {
+    multitap::TapLayout layout;
+    multitap::TapPlan plan;
+};
+
+// Reads the layout and the text (from console.in for "-") and plans the steps. Anything wrong (a
+// layout that cannot be read, a case key that cannot be one, a character the layout cannot
+// type) is said on err and ends with kExitUsage, before any key is pressed.
+std::variant<TypingJob, int> prepareTyping(const TypeArguments& arguments, Console console);
+
+// `type --dry-run`: one line per step on out.
+void printSteps(const TypingJob& job, Console console);
+
+// Presses the steps on the first phone in P2K mode, opened first, and waits out the pauses on
+// the host's clock. The first key the phone does not take ends the run.
+int typeOnPhone(usb::Host& host, const TypingJob& job, Console console);
+
+// The whole command: on a host, or with --dry-run (or without a host) printing the steps.
+int typeText(const TypeArguments& arguments, usb::Host* host, Console console);
+
+// The whole command on a virtual phone, which takes the same layout and pause; the text it
+// shows at the end goes to err.
+int typeOnVirtualPhone(const TypeArguments& arguments, sim::VirtualBus& bus,
+                       sim::VirtualPhone& phone, Console console);
+
+}  // namespace dialdeck::ctl

@@ -1,0 +1,87 @@
+#include "host/windows/FolderLock.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cwchar>
+#include <utility>
+
+#include "host/windows/UniqueHandle.h"
+#include "host/windows/Win32.h"
+
+namespace dialdeck::hostwindows {
+namespace {
+
+class Win32FolderLock : public keymap::FolderLock {
+  public:
+    explicit Win32FolderLock(UniqueHandle handle) : handle_(std::move(handle)) {}
+
+  private:
+    UniqueHandle handle_;
+};
+
+long pidIn(const std::wstring& lockPath) {
+    const UniqueHandle file(::CreateFileW(lockPath.c_str(), GENERIC_READ,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, 0, nullptr));
+    char text[32] = {};
+    DWORD read = 0;
+    if (!file.valid() || !::ReadFile(file.get(), text, sizeof text - 1, &read, nullptr)) return 0;
+    return std::strtol(text, nullptr, 10);
+}
+
+// A lock for a folder that takes no new file: a named object of the session, one per folder.
+std::unique_ptr<keymap::FolderLock> lockByName(const std::wstring& folder,
+                                               const std::string& shownFolder) {
+    std::wstring key = folder;
+    ::CharUpperBuffW(key.data(), static_cast<DWORD>(key.size()));
+    std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
+    for (const wchar_t c : key) {
+        hash = (hash ^ static_cast<std::uint16_t>(c)) * 1099511628211ULL;
+    }
+    wchar_t name[64];
+    ::swprintf(name, 64, L"Local\\Dialdeck folder %016llx", static_cast<unsigned long long>(hash));
+    UniqueHandle mutex(::CreateMutexW(nullptr, FALSE, name));
+    if (!mutex.valid()) return std::make_unique<keymap::FolderLock>();
+    if (::GetLastError() == ERROR_ALREADY_EXISTS) {
+        throw keymap::FolderInUse(keymap::folderInUseMessage(shownFolder, 0));
+    }
+    return std::make_unique<Win32FolderLock>(std::move(mutex));
+}
+
+}  // namespace
+
+std::unique_ptr<keymap::FolderLock> lockFolderAt(const std::wstring& folder,
+                                                 const std::string& shownFolder) {
+    std::wstring lockPath = folder;
+    if (!lockPath.empty() && lockPath.back() != L'\\' && lockPath.back() != L'/') lockPath += L'\\';
+    lockPath += L".itemindex.itm.lock";
+    DWORD error = ERROR_ACCESS_DENIED;
+    for (int attempt = 0; attempt < 5 && error == ERROR_ACCESS_DENIED; ++attempt) {
+        // A lock file that its last holder is closing denies access for a moment.
+        if (attempt > 0) ::Sleep(20);
+        // Nobody else may open the file for writing while it is held; readers may, for the pid.
+        // The system closes the handle, and so removes the file, when the process ends however
+        // it ends.
+        UniqueHandle file(::CreateFileW(
+            lockPath.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+            OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+        if (file.valid()) {
+            const std::string pid = std::to_string(::GetCurrentProcessId()) + "\r\n";
+            DWORD written = 0;
+            if (::SetEndOfFile(file.get())) {
+                ::WriteFile(file.get(), pid.data(), static_cast<DWORD>(pid.size()), &written,
+                            nullptr);
+            }
+            return std::make_unique<Win32FolderLock>(std::move(file));
+        }
+        error = ::GetLastError();
+        if (error == ERROR_SHARING_VIOLATION) {
+            throw keymap::FolderInUse(keymap::folderInUseMessage(shownFolder, pidIn(lockPath)));
+        }
+    }
+    // The folder takes no new file; where it is gone, nothing is held and the files say why.
+    if (error == ERROR_ACCESS_DENIED) return lockByName(folder, shownFolder);
+    return std::make_unique<keymap::FolderLock>();
+}
+
+}  // namespace dialdeck::hostwindows

@@ -1,0 +1,234 @@
+// dialdeckctl type against the virtual phone, on a clock the test drives. The phone reads the
+// presses and their times by itself: what it shows at the end must be what was asked for.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "ctl/Program.h"
+#include "ctl/TypeCommand.h"
+#include "host/sim/Clocks.h"
+#include "host/sim/VirtualBus.h"
+#include "usb/USBCtrls.h"
+
+namespace dialdeck::ctl {
+namespace {
+
+using multitap::Advance;
+
+class TypeTest : public ::testing::Test {
+  protected:
+    void SetUp() override { phone.setRecordWindow(std::nullopt); }
+
+    Console console() { return {out, err, in}; }
+
+    int type(std::vector<std::string> words, Advance advance = Advance::Pause) {
+        TypeArguments arguments;
+        arguments.words = std::move(words);
+        arguments.advance = advance;
+        return typeOnVirtualPhone(arguments, bus, phone, console());
+    }
+
+    // Red clears what the phone shows.
+    void clearPhone() { ASSERT_EQ(pressKeys(bus, {"red"}, console()), kExitOk); }
+
+    std::string writeFile(const std::string& name, const std::string& text) {
+        const auto path = std::filesystem::path(::testing::TempDir()) / name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path.string();
+    }
+
+    sim::ManualClock clock{1000};
+    sim::VirtualBus bus{clock};
+    sim::VirtualPhone& phone = bus.plugPhone(sim::PhoneMode::P2K);
+    std::ostringstream out;
+    std::ostringstream err;
+    std::istringstream in;
+};
+
+// Every character of the shipped table, each twice in a row and the letters in both cases too,
+// so that every key also types two letters after each other.
+std::string everyCharacterTwice() {
+    std::string text;
+    for (const multitap::TapKey& key : multitap::shippedLayout().keys) {
+        for (const std::string& character : key.characters) {
+            text += character + character;
+            const std::string upper = usb::upperAscii(character);
+            if (upper != character) text += upper + upper + character;
+        }
+    }
+    return text;
+}
+
+// A text of `length` characters drawn from the shipped table, letters in either case.
+std::string mixedText(std::size_t length) {
+    std::vector<std::string> characters;
+    for (const multitap::TapKey& key : multitap::shippedLayout().keys) {
+        for (const std::string& character : key.characters) {
+            characters.push_back(character);
+            if (usb::upperAscii(character) != character) {
+                characters.push_back(usb::upperAscii(character));
+            }
+        }
+    }
+    std::string text;
+    std::uint32_t seed = 20;
+    for (std::size_t i = 0; i < length; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        // Runs on one key come often: every fourth character repeats the one before.
+        const std::size_t pick = (seed >> 8) % characters.size();
+        text += i > 0 && (seed >> 4) % 4 == 0 ? text.substr(text.size() - 1) : characters[pick];
+    }
+    return text;
+}
+
+TEST_F(TypeTest, TheWholeShippedTableInBothCasesEitherWayOfAdvancing) {
+    const std::string text = everyCharacterTwice();
+    for (Advance advance : {Advance::Pause, Advance::Right}) {
+        SCOPED_TRACE(advance == Advance::Pause ? "pause" : "right");
+        clearPhone();
+        const std::uint32_t start = clock.tickCount();
+        ASSERT_EQ(type({text}, advance), kExitOk) << err.str();
+        EXPECT_EQ(phone.typedText(), text);
+        EXPECT_EQ(phone.pendingLetter(), "");
+        // The pauses were waited out on the test's clock, 1.5 s each.
+        if (advance == Advance::Pause) {
+            EXPECT_GE(clock.tickCount() - start, 20u * multitap::kDefaultPauseMs);
+        }
+    }
+}
+
+TEST_F(TypeTest, AThousandCharacters) {
+    const std::string text = mixedText(1000);
+    for (Advance advance : {Advance::Pause, Advance::Right}) {
+        SCOPED_TRACE(advance == Advance::Pause ? "pause" : "right");
+        clearPhone();
+        out.str("");
+        ASSERT_EQ(type({text}, advance), kExitOk) << err.str();
+        EXPECT_EQ(phone.typedText(), text);
+        EXPECT_TRUE(out.str().starts_with("typed 1000 characters with ")) << out.str();
+    }
+}
+
+// The phone goes by the times it sees: a pause shorter than its own runs two letters together.
+TEST_F(TypeTest, APauseShorterThanThePhonesRunsLettersTogether) {
+    TypeArguments arguments;
+    arguments.words = {"aa"};
+    arguments.pauseMs = 1000;
+    auto job = prepareTyping(arguments, console());
+    ASSERT_TRUE(std::holds_alternative<TypingJob>(job));
+    phone.setTapPauseMs(1500);
+    ASSERT_EQ(typeOnPhone(bus, std::get<TypingJob>(job), console()), kExitOk);
+    EXPECT_EQ(phone.typedText(), "b");
+}
+
+TEST_F(TypeTest, NothingIsPressedWhenTheTextOrTheLayoutIsWrong) {
+    const std::string badLayout = writeFile("bad.txt", "2 a b c\r\nfrob x\r\n");
+    const std::string ownLayout = writeFile("own.txt", "2 a b\n3 c\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"type", "ab\xe2\x82\xac", "c"},
+         "dialdeckctl: character 3, '\xe2\x82\xac', is on no key of the layout\n"
+         "dialdeckctl: nothing was typed\n"},
+        {{"type", "a\x1b"},
+         "dialdeckctl: character 2, '\\x1b', is on no key of the layout\n"
+         "dialdeckctl: nothing was typed\n"},
+        {{"type", "ok", "\xff"},
+         "dialdeckctl: character 4 is not UTF-8 (byte \\xff)\ndialdeckctl: nothing was typed\n"},
+        {{"type", "--layout", ownLayout, "aB"},
+         "dialdeckctl: character 2, 'B', is an upper-case letter and the layout names no case "
+         "key (--case-key)\ndialdeckctl: nothing was typed\n"},
+        {{"type", "--layout", badLayout, "a"},
+         "dialdeckctl: '" + badLayout + "', line 2: unknown key 'frob'\n"},
+        {{"type", "--layout", badLayout + ".gone", "a"},
+         "dialdeckctl: cannot read the layout '" + badLayout +
+             ".gone': No such file or directory\n"},
+        {{"type", "--case-key", "2", "a"},
+         "dialdeckctl: the case key cannot be '2', which types characters\n"},
+        {{"type", "--case-key", "right", "a"},
+         "dialdeckctl: the case key cannot be 'right', which ends a letter\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        err.str("");
+        const auto parsed = parseArguments(c.args);
+        ASSERT_TRUE(std::holds_alternative<Invocation>(parsed));
+        EXPECT_EQ(runOnHost(std::get<Invocation>(parsed), bus, {}, console()), kExitUsage);
+        EXPECT_EQ(err.str(), c.message);
+        EXPECT_EQ(bus.opens(), 0);  // the phone was not even opened
+    }
+}
+
+TEST_F(TypeTest, AnotherLayoutAndCaseKeyReachThePhoneToo) {
+    const std::string layout = writeFile("abc.txt", "7 a b c\nhash x y\n0 space\n");
+    const auto parsed = parseArguments(
+        {"type", "--layout", layout, "--case-key", "menu", "--advance", "right", "Abc", "yx"});
+    ASSERT_TRUE(std::holds_alternative<Invocation>(parsed));
+    const Invocation& invocation = std::get<Invocation>(parsed);
+    EXPECT_EQ(invocation.typing.advance, Advance::Right);
+    ASSERT_EQ(runVirtual(invocation, clock, console()), kExitOk) << err.str();
+    EXPECT_NE(err.str().find("virtual phone: key 0x14\n"), std::string::npos);  // menu
+    EXPECT_TRUE(err.str().ends_with("virtual phone: text \"Abc yx\"\n")) << err.str();
+}
+
+TEST_F(TypeTest, StandardInputWithoutItsLastLineBreak) {
+    for (const char* input : {"Hi 2\n", "Hi 2\r\n", "Hi 2"}) {
+        clearPhone();
+        in.clear();
+        in.str(input);
+        ASSERT_EQ(type({"-"}), kExitOk) << err.str();
+        EXPECT_EQ(phone.typedText(), "Hi 2");
+    }
+}
+
+TEST_F(TypeTest, AKeyThePhoneDoesNotTakeEndsTheRun) {
+    phone.vanishAtRequest(20);  // during the fifth press or so
+    EXPECT_EQ(type({"abcdef"}), kExitFailure);
+    EXPECT_NE(err.str().find("dialdeckctl: the phone did not take key '"), std::string::npos)
+        << err.str();
+    EXPECT_NE(err.str().find("; the characters before it were typed\n"), std::string::npos);
+    EXPECT_EQ(out.str(), "");
+}
+
+TEST_F(TypeTest, DryRunNeedsNoPhone) {
+    const int status = runProgram({"type", "--dry-run", "--pause", "900", "Hi", "hi"}, console(),
+                                  [](const Invocation&, Console) {
+                                      ADD_FAILURE() << "the system was asked";
+                                      return kExitFailure;
+                                  });
+    EXPECT_EQ(status, kExitOk);
+    EXPECT_EQ(out.str(),
+              "star\tupper case\n4\n4\t'H'\nstar\tlower case\n4\n4\n4\t'i'\n0\t' '\n"
+              "4\n4\t'h'\npause 900 ms\tletter done\n4\n4\n4\t'i'\npause 900 ms\tletter done\n");
+}
+
+TEST(TypeArgumentsTest, OptionsAndTheirLimits) {
+    const auto parsed =
+        parseArguments({"type", "--pause", "700", "--advance", "right", "--case-key", "hash",
+                        "--layout", "my.txt", "--dry-run", "a b", "c"});
+    ASSERT_TRUE(std::holds_alternative<Invocation>(parsed));
+    const TypeArguments& typing = std::get<Invocation>(parsed).typing;
+    EXPECT_EQ(std::get<Invocation>(parsed).command, Command::Type);
+    EXPECT_EQ(typing.words, (std::vector<std::string>{"a b", "c"}));
+    EXPECT_EQ(typing.pauseMs, 700u);
+    EXPECT_EQ(typing.advance, Advance::Right);
+    EXPECT_EQ(typing.caseKey, "hash");
+    EXPECT_EQ(typing.layoutFile, "my.txt");
+    EXPECT_TRUE(typing.dryRun);
+
+    for (const std::vector<std::string>& wrong : {std::vector<std::string>{"type"},
+                                                  {"type", "--pause", "0", "a"},
+                                                  {"type", "--pause", "60001", "a"},
+                                                  {"type", "--advance", "left", "a"}}) {
+        EXPECT_TRUE(std::holds_alternative<UsageError>(parseArguments(wrong)))
+            << ::testing::PrintToString(wrong);
+    }
+}
+
+}  // namespace
+}  // namespace dialdeck::ctl
