@@ -103,7 +103,7 @@ TEST_F(CodePageFilesTest, LinesInTheSystemsCodePageShowAndGoBackUnchanged) {
     files.SaveAssignment();
     EXPECT_EQ(readFile(dir / "itemindex.itm"), assignment);
 
-    boxes.texts[2] = boxes.items[1];
+    boxes.pick(2, 1);
     boxes.texts[4] = kPrivet;  // typed
     files.SaveAssignment();
     EXPECT_EQ(readFile(dir / "itemindex.itm"), "head " + kPrivet1251 + "\r\n" + down1251 + "\r\n" +
