@@ -21,13 +21,20 @@ void ComboAssignmentBoxes::watch(std::size_t i) {
     watched_.at(i) = true;
     QComboBox* combo = boxes_.at(i);
     // activated comes only from the user: a pick in the drop-down or completion list, the wheel.
-    QObject::connect(combo, &QComboBox::activated, combo,
-                     [this, i](int index) { picked_.at(i) = index; });
+    QObject::connect(combo, &QComboBox::activated, combo, [this, i](int index) {
+        if (!returnTyped_.at(i)) picked_.at(i) = index;
+    });
     if (QLineEdit* edit = combo->lineEdit()) {
         QObject::connect(edit, &QLineEdit::textEdited, combo, [this, i] { picked_.at(i) = -1; });
-        // Return makes the combo box pick the first item that shows the typed text; the text is
-        // still what the user typed. Connected after the combo box's own handler, so it runs last.
-        QObject::connect(edit, &QLineEdit::returnPressed, combo, [this, i] { picked_.at(i) = -1; });
+        // Return makes the combo box pick the first item that shows the typed text, before or
+        // after the edit field reports it, within the same key event; the text is still what the
+        // user typed. The mark lasts until that event has been handled.
+        QObject::connect(edit, &QLineEdit::returnPressed, combo, [this, i, combo] {
+            picked_.at(i) = -1;
+            returnTyped_.at(i) = true;
+            QMetaObject::invokeMethod(
+                combo, [this, i] { returnTyped_.at(i) = false; }, Qt::QueuedConnection);
+        });
     }
 }
 

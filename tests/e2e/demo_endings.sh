@@ -104,7 +104,7 @@ start_and_edit && {
     status=$?
     [ "$status" -eq 1 ] || fail "status $status"
     cmp -s itemindex.itm "$data/default.itm" || fail "the file changed"
-    grep -q '^dialdeck-demo: SIGTERM: the assignment is not saved, the file is left as it was: Cannot create file ".*/itemindex.itm"\. Permission denied\.$' err.txt ||
+    grep -q '^dialdeck-demo: SIGTERM: the assignment is not saved, the file is left as it was: Cannot create file ".*/itemindex.itm"\. The file is read-only\.$' err.txt ||
         fail "no reason on standard error"
 }
 
