@@ -81,14 +81,15 @@ bool TMotoATModemItem::SendCommand(const std::string& ACommand) {
     return sent;
 }
 
-void TMotoATModemItem::SwitchMode(std::uint8_t AMode) {
+bool TMotoATModemItem::SwitchMode(std::uint8_t AMode) {
     static constexpr const char* kCommands[] = {"AT+Mode=8", "AT+Mode=22", "AT+Mode=24"};
-    if (AMode >= std::size(kCommands)) return;
+    if (AMode >= std::size(kCommands)) return false;
     if (SendCommand(kCommands[AMode])) {
         DoDebug("Phone Switch", TDebugType::dtInformation, false);
-    } else {
-        DoDebug("Phone Switch Mode Failed - Error Send Command", TDebugType::dtError, false);
+        return true;
     }
+    DoDebug("Phone Switch Mode Failed - Error Send Command", TDebugType::dtError, false);
+    return false;
 }
 
 }  // namespace dialdeck::at

@@ -32,8 +32,9 @@ class TMotoATModemItem : public link::DeviceItem<TMotoATModemItem> {
     std::uint32_t Write(const std::uint8_t* AData, std::int32_t ACount);
     // Writes the command followed by CR LF; true when at least one byte went out.
     bool SendCommand(const std::string& ACommand);
-    // 0: "AT+Mode=8", 1: "AT+Mode=22", 2: "AT+Mode=24"; any other selector does nothing.
-    void SwitchMode(std::uint8_t AMode);
+    // 0: "AT+Mode=8", 1: "AT+Mode=22", 2: "AT+Mode=24"; true when the command went out. Any
+    // other selector does nothing and gives false.
+    bool SwitchMode(std::uint8_t AMode);
 
     std::uint32_t TimeOut() const { return FTimeOut; }
     void SetTimeOut(std::uint32_t AValue);

@@ -2,7 +2,6 @@
 
 #include "at/TMotoATModemItem.h"
 #include "link/DeviceList.h"
-#include "usb/Guid.h"
 #include "usb/Host.h"
 
 namespace dialdeck::at {
@@ -11,7 +10,7 @@ namespace dialdeck::at {
 // Modem". A refresh deletes the gone ones from the last to the first.
 class TMotoATModemList : public link::DeviceList<TMotoATModemItem> {
   public:
-    static constexpr link::Listing kListing{usb::GUID_DEVINTERFACE_USB_DEVICE, "Motorola USB Modem",
+    static constexpr link::Listing kListing{usb::DeviceKind::ModemPort, "Motorola USB Modem",
                                             link::DeleteOrder::LastToFirst};
 
     // Lists the modems present now.

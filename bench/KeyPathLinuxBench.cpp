@@ -41,21 +41,12 @@ class TimedHost : public usb::Host {
   public:
     explicit TimedHost(usb::Host& inner) : inner_(inner), clock_(inner.clock()) {}
 
-    std::vector<usb::PresentInterface> presentInterfaces(const usb::Guid& c) override {
-        return inner_.presentInterfaces(c);
+    std::vector<usb::PresentDevice> presentDevices(usb::DeviceKind kind) override {
+        return inner_.presentDevices(kind);
     }
-    std::optional<std::vector<std::uint8_t>> deviceProperty(std::uint32_t d,
-                                                            std::uint32_t code) override {
-        return inner_.deviceProperty(d, code);
-    }
-    std::unique_ptr<usb::MessageWindow> createMessageWindow(usb::WindowProc proc) override {
-        return inner_.createMessageWindow(std::move(proc));
-    }
-    bool registerDeviceNotification(usb::MessageWindow& w, const usb::Guid& c) override {
-        return inner_.registerDeviceNotification(w, c);
-    }
-    std::intptr_t defWindowProc(usb::MessageWindow& w, const usb::WindowMessage& m) override {
-        return inner_.defWindowProc(w, m);
+    std::unique_ptr<usb::DeviceWatch> watch(usb::DeviceKind kind,
+                                            usb::DeviceChangeHandler handler) override {
+        return inner_.watch(kind, std::move(handler));
     }
     void dispatchNotices() override { inner_.dispatchNotices(); }
     int noticeFd() const override { return inner_.noticeFd(); }

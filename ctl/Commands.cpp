@@ -1,6 +1,7 @@
 #include "ctl/Commands.h"
 
 #include <set>
+#include <string>
 #include <string_view>
 
 #include "at/TMotoATMode.h"
@@ -16,7 +17,7 @@ void progress(Console console, std::string_view text) {
 }
 
 void printDevice(Console console, std::string_view kind, const usb::TUSBDevise& device) {
-    console.out << kind << '\t' << device.DevInst << '\t' << device.DevicePath << '\t'
+    console.out << kind << '\t' << device.Id << '\t' << device.DevicePath << '\t'
                 << device.DeviceDesc << '\n';
 }
 
@@ -30,21 +31,21 @@ std::string seconds(std::uint32_t ms) {
     return text + " s";
 }
 
-std::set<std::uint32_t> p2kDevInsts(p2k::TMotoP2KMode& link) {
-    std::set<std::uint32_t> devInsts;
+std::set<std::string> p2kIds(p2k::TMotoP2KMode& link) {
+    std::set<std::string> ids;
     for (int i = 0; i < link.DeviseList().Count(); ++i) {
-        devInsts.insert(link.DeviseList().GetItem(i)->ModemInfo().DevInst);
+        ids.insert(link.DeviseList().GetItem(i)->ModemInfo().Id);
     }
-    return devInsts;
+    return ids;
 }
 
 // The phones in P2K mode that were not listed before.
 std::vector<usb::TUSBDevise> newPhones(p2k::TMotoP2KMode& link,
-                                       const std::set<std::uint32_t>& before) {
+                                       const std::set<std::string>& before) {
     std::vector<usb::TUSBDevise> phones;
     for (int i = 0; i < link.DeviseList().Count(); ++i) {
         const usb::TUSBDevise& info = link.DeviseList().GetItem(i)->ModemInfo();
-        if (!before.contains(info.DevInst)) phones.push_back(info);
+        if (!before.contains(info.Id)) phones.push_back(info);
     }
     return phones;
 }
@@ -113,16 +114,7 @@ int switchToP2K(usb::Host& host, const WaitFunction& wait, std::uint32_t timeout
                 Console console) {
     p2k::TMotoP2KMode phones(host);
     at::TMotoATMode modems(host);
-    const std::set<std::uint32_t> before = p2kDevInsts(phones);
-
-    // SwitchMode answers nothing: whether the line went out shows in the item's reports.
-    bool switchFailed = false;
-    modems.SetOnDebug([&switchFailed](at::TMotoATModemItem&, const std::string& text,
-                                      link::TDebugType type, bool subError) {
-        if (type == link::TDebugType::dtError && !subError && text.starts_with("Phone Switch")) {
-            switchFailed = true;
-        }
-    });
+    const std::set<std::string> before = p2kIds(phones);
 
     const std::int32_t modemCount = modems.DeviseList().Count();
     if (modemCount == 0) {
@@ -146,9 +138,7 @@ int switchToP2K(usb::Host& host, const WaitFunction& wait, std::uint32_t timeout
             continue;
         }
         progress(console, "sending AT+Mode=8 to the modem at " + path);
-        switchFailed = false;
-        modem->SwitchMode(at::kModeP2K);
-        if (switchFailed) {
+        if (!modem->SwitchMode(at::kModeP2K)) {
             progress(console, "the modem at " + path + " did not take AT+Mode=8");
             continue;
         }

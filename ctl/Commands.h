@@ -37,7 +37,7 @@ std::string escaped(std::string_view text);
 // The same in single quotes: 'soft left', '\x1b[2J'.
 std::string singleQuoted(std::string_view text);
 
-// `list`: one line per phone in P2K mode and per modem, "p2k"/"modem", DevInst, path and
+// `list`: one line per phone in P2K mode and per modem, "p2k"/"modem", id, path and
 // description, tab-separated. With none of either, says "no phone found" and fails.
 int listPhones(usb::Host& host, Console console);
 

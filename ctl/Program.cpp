@@ -65,8 +65,8 @@ struct CommandLine {
         app.require_subcommand(1);
         app.fallthrough();  // --virtual after the command too
 
-        list = app.add_subcommand(
-            "list", "list the phones: kind (p2k or modem), DevInst, path, description");
+        list = app.add_subcommand("list",
+                                  "list the phones: kind (p2k or modem), id, path, description");
         switchMode = app.add_subcommand(
             "switch", "switch each phone in modem mode to P2K mode (AT+Mode=8), wait for it");
         switchMode

@@ -10,18 +10,9 @@ class OneDeviceHost : public usb::Host {
   public:
     static constexpr usb::DeviceHandle kHandle = 0x100;
 
-    std::vector<usb::PresentInterface> presentInterfaces(const usb::Guid&) override { return {}; }
-    std::optional<std::vector<std::uint8_t>> deviceProperty(std::uint32_t, std::uint32_t) override {
-        return std::nullopt;
-    }
-    std::unique_ptr<usb::MessageWindow> createMessageWindow(usb::WindowProc) override {
-        return nullptr;
-    }
-    bool registerDeviceNotification(usb::MessageWindow&, const usb::Guid&) override {
-        return false;
-    }
-    std::intptr_t defWindowProc(usb::MessageWindow&, const usb::WindowMessage&) override {
-        return 0;
+    std::vector<usb::PresentDevice> presentDevices(usb::DeviceKind) override { return {}; }
+    std::unique_ptr<usb::DeviceWatch> watch(usb::DeviceKind, usb::DeviceChangeHandler) override {
+        return std::make_unique<usb::DeviceWatch>();
     }
     void dispatchNotices() override {}
     usb::DeviceHandle open(const std::string&) override { return kHandle; }

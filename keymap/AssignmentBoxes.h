@@ -3,10 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "phonekeys/PhoneKeys.h"
+
 namespace dialdeck::keymap {
 
-// Boxes are numbered 1 to 44 as ComboBox1 to ComboBox44; box i is line i of an assignment file.
-inline constexpr int kBoxCount = 44;
+// Two boxes for each phone key, its Key box and its Alternative box: numbered 1 to 44 as
+// ComboBox1 to ComboBox44; box i is line i of an assignment file.
+inline constexpr int kBoxCount = 2 * phonekeys::kPhoneKeyCount;
+static_assert(kBoxCount == 44);
 
 // The 44 assignment boxes of the main window, as the core sees them. Texts are UTF-8.
 class AssignmentBoxes {

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "keymap/AssignmentBoxes.h"
+
 namespace dialdeck::keymap {
 
 // The lines of a file's text. A CR LF pair, a lone CR and a lone LF each end a line, so LF CR is
@@ -36,7 +38,8 @@ bool isValidUtf8(std::string_view bytes);
 // lines after them are only ever passed through, so they are kept as one text.
 class LineBuffer {
   public:
-    static constexpr int kLinesKept = 45;
+    // Line 0 and a line for each box.
+    static constexpr int kLinesKept = kBoxCount + 1;
 
     // Replaces the whole text; every line break becomes CR LF.
     void fill(std::string_view fileText);

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
-#include "usb/Guid.h"
 #include "usb/Host.h"
 #include "usb/USBCtrls.h"
 
@@ -18,16 +18,16 @@ enum class DeleteOrder {
     LastToFirst,
 };
 
-// Where a list finds its devices: the interface class, the text their device description must
-// contain, and the order in which it lets gone ones go.
+// Where a list finds its devices: their kind, the text their description must contain, and the
+// order in which it lets gone ones go.
 struct Listing {
-    usb::Guid interfaceClass;
+    usb::DeviceKind kind;
     const char* filter;
     DeleteOrder deleteOrder;
 };
 
 // The items of the devices of one listing that are present, in the order they were added; a
-// device is known by its DevInst. The list owns its items.
+// device is known by its id. The list owns its items.
 template <class Item>
 class DeviceList {
   public:
@@ -43,16 +43,16 @@ class DeviceList {
         return items_[static_cast<std::size_t>(AIndex)].get();
     }
     // The first item of the device, or none.
-    Item* FindDevise(std::uint32_t ADevInst) const {
-        const auto it = std::find_if(items_.begin(), items_.end(), [ADevInst](const auto& item) {
-            return item->ModemInfo().DevInst == ADevInst;
+    Item* FindDevise(const std::string& AId) const {
+        const auto it = std::find_if(items_.begin(), items_.end(), [&AId](const auto& item) {
+            return item->ModemInfo().Id == AId;
         });
         return it == items_.end() ? nullptr : it->get();
     }
     // A new item at the end, or none when an item of that device exists (it stays untouched) or
     // the item cannot be made.
     Item* AddDevise(const usb::TUSBDevise& ADevise) {
-        if (FindDevise(ADevise.DevInst) != nullptr) return nullptr;
+        if (FindDevise(ADevise.Id) != nullptr) return nullptr;
         try {
             items_.push_back(std::make_unique<Item>(host_, ADevise));
         } catch (...) {
@@ -72,10 +72,10 @@ class DeviceList {
     // that stay are not touched.
     void Refresh() {
         usb::TUSBDevises present;
-        usb::GetUSBDevises(host_, listing_.interfaceClass, listing_.filter, present);
+        usb::GetUSBDevises(host_, listing_.kind, listing_.filter, present);
         auto gone = [&present](const Item& item) {
             return std::none_of(present.begin(), present.end(), [&](const usb::TUSBDevise& d) {
-                return d.DevInst == item.ModemInfo().DevInst;
+                return d.Id == item.ModemInfo().Id;
             });
         };
         if (listing_.deleteOrder == DeleteOrder::FirstToLast) {

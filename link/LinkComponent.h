@@ -4,9 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "link/DeviceChangeWindow.h"
 #include "link/DeviceItem.h"
-#include "usb/Guid.h"
 #include "usb/Host.h"
 #include "usb/USBCtrls.h"
 
@@ -16,9 +14,9 @@ namespace dialdeck::link {
 template <class Mode>
 using TNotifyEvent = std::function<void(Mode& Sender)>;
 
-// What the two link components share: the device list kept in step with plugging through a
-// hidden window registered for one interface class, the events OnArrival and OnRemove, and the
-// debug handler handed on to every item. Mode derives from LinkComponent<Mode, List>; List is
+// What the two link components share: the device list kept in step with plugging through the
+// host's watch of the list's kind of device, the events OnArrival and OnRemove, and the debug
+// handler handed on to every item. Mode derives from LinkComponent<Mode, List>; List is
 // the link's DeviceList: made with the host alone, it tells its listing as List::kListing.
 template <class Mode, class List>
 class LinkComponent {
@@ -48,31 +46,33 @@ class LinkComponent {
     }
 
   protected:
-    // Lists the devices present now (raising nothing), then registers the hidden window for
-    // the notices of the list's interface class.
+    // Lists the devices present now (raising nothing), then watches the arrivals and removals
+    // of the list's kind.
     LinkComponent(usb::Host& AHost, const char* AAbout)
         : FDeviseList(std::make_unique<List>(AHost)), FAbout(AAbout) {
-        FWindowHandle = std::make_unique<DeviceChangeWindow>(
-            AHost, [this](usb::WindowMessage& message) { WMDeviceChange(message); });
-        usb::RegisterInterfaceNotification(AHost, List::kListing.interfaceClass,
-                                           FWindowHandle->window());
+        FWatch = AHost.watch(List::kListing.kind, [this](usb::TDeviceChangeKind AKind) {
+            // A notice must never take the message loop down: whatever goes wrong while it is
+            // handled, including in the user's event handlers, ends that notice only.
+            try {
+                WMDeviceChange(AKind);
+            } catch (...) {
+            }
+        });
     }
-    // The list goes first, closing every open item; then the hidden window.
+    // The list goes first, closing every open item; then the watch.
     ~LinkComponent() {
         FDeviseList.reset();
-        FWindowHandle.reset();
+        FWatch.reset();
     }
 
   private:
-    // A WM_DEVICECHANGE reached the hidden window: refresh the list, hand out the debug
-    // handler, raise OnArrival or OnRemove.
-    void WMDeviceChange(usb::WindowMessage& AMessage) {
-        const usb::TDeviceChangeKind kind =
-            usb::DecodeDeviceChange(static_cast<std::uint32_t>(AMessage.wParam), AMessage.notice);
-        if (kind == usb::TDeviceChangeKind::dcNone) return;
+    // A device of the list's kind came or went: refresh the list, hand out the debug handler,
+    // raise OnArrival or OnRemove.
+    void WMDeviceChange(usb::TDeviceChangeKind AKind) {
+        if (AKind == usb::TDeviceChangeKind::dcNone) return;
         FDeviseList->Refresh();
         SetOnDebug(FOnDebug);
-        raiseEvent(kind == usb::TDeviceChangeKind::dcArrival ? FOnArrival : FOnRemove);
+        raiseEvent(AKind == usb::TDeviceChangeKind::dcArrival ? FOnArrival : FOnRemove);
     }
 
     // Calls a copy of the handler, so that a handler that replaces itself runs to its end.
@@ -84,7 +84,7 @@ class LinkComponent {
 
     std::unique_ptr<List> FDeviseList;
     std::string FAbout;
-    std::unique_ptr<DeviceChangeWindow> FWindowHandle;
+    std::unique_ptr<usb::DeviceWatch> FWatch;
     NotifyEvent FOnArrival;
     NotifyEvent FOnRemove;
     DebugEvent FOnDebug;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "usb/ByteOrder.h"
@@ -15,7 +16,6 @@ constexpr std::uint8_t kDeviceToHost = 0xC1;
 constexpr std::uint8_t kCommandRequest = 0x02;
 constexpr std::uint8_t kStatusRequest = 0x00;
 constexpr std::uint8_t kFetchRequest = 0x01;
-constexpr std::uint16_t kP2KInterface = 0x0008;
 constexpr std::uint16_t kStatusAnswerSize = 8;
 
 void putSetupHeader(std::span<std::uint8_t> bytes, std::uint8_t type, std::uint8_t request,
@@ -23,7 +23,7 @@ void putSetupHeader(std::span<std::uint8_t> bytes, std::uint8_t type, std::uint8
     bytes[0] = type;
     bytes[1] = request;
     usb::putLittleEndian16(bytes, 2, value);
-    usb::putLittleEndian16(bytes, 4, kP2KInterface);
+    usb::putLittleEndian16(bytes, 4, usb::kP2KInterfaceNumber);
     usb::putLittleEndian16(bytes, 6, length);
 }
 
@@ -59,55 +59,96 @@ bool ControlRead(usb::Host& AHost, usb::DeviceHandle AHandle,
     return false;
 }
 
-bool exchangeCommand(usb::Host& host, usb::DeviceHandle handle, std::uint16_t sequence,
-                     std::uint16_t command, std::span<const std::uint8_t> data,
-                     std::span<std::uint8_t> reply, std::uint16_t& replyLen) {
-    // More data than the request buffer holds is refused rather than written past it.
-    if (data.size() > kMaxCommandData) return false;
+namespace {
+
+// The P2K header of a command request, behind the setup header, most significant byte first.
+constexpr std::size_t kSequenceAt = 8;
+constexpr std::size_t kCommandAt = 10;
+constexpr std::size_t kDataLengthAt = 12;
+
+// The status answer: how many replies wait (1 or 2: one is ready) and the size they take.
+constexpr std::size_t kStatusReplyCountAt = 5;
+constexpr std::size_t kStatusReplySizeAt = 6;
+// The fetch answer: the data length of the reply; its data start at kReplyDataOffset.
+constexpr std::size_t kFetchDataLengthAt = 14;
+
+struct ReplyStatus {
+    std::uint8_t count = 0;
+    std::uint16_t size = 0;
+};
+
+bool replyReady(std::uint8_t count) {
+    return count == 1 || count == 2;
+}
+
+// What a fetch asks for: the size the status stated, 2 bytes for each waiting reply and a
+// 4-byte head.
+std::uint16_t fetchLength(const ReplyStatus& status) {
+    return static_cast<std::uint16_t>(2 * status.count + status.size + 4);
+}
+
+// The command with its data and the two zero bytes behind them.
+bool writeCommand(usb::Host& host, usb::DeviceHandle handle, std::uint16_t sequence,
+                  std::uint16_t command, std::span<const std::uint8_t> data) {
     const auto n = static_cast<std::uint16_t>(data.size());
-
     std::vector<std::uint8_t> request(kRequestBufferSize);
-    std::array<std::uint8_t, kStatusBufferSize> small{};
-    std::vector<std::uint8_t> answer(kReplyBufferSize);  // zeroed once, shared by every read
-    const std::span<std::uint8_t, kReplyBufferSize> answerBuffer(answer.data(), answer.size());
-
     putSetupHeader(request, kHostToDevice, kCommandRequest, 0, static_cast<std::uint16_t>(n + 8));
-    usb::putBigEndian16(request, 8, sequence);
-    usb::putBigEndian16(request, 10, command);
-    usb::putBigEndian16(request, 12, n);
+    usb::putBigEndian16(request, kSequenceAt, sequence);
+    usb::putBigEndian16(request, kCommandAt, command);
+    usb::putBigEndian16(request, kDataLengthAt, n);
     std::copy(data.begin(), data.end(), request.begin() + kCommandHeaderSize);
-    // The two zero bytes behind the data go with the request.
-    if (!ControlWrite(host, handle, std::span(request).first(n + kCommandHeaderSize + 2))) {
-        return false;
-    }
+    return ControlWrite(host, handle, std::span(request).first(n + kCommandHeaderSize + 2));
+}
 
-    putSetupHeader(small, kDeviceToHost, kStatusRequest, 0, kStatusAnswerSize);
+// Asks for the status until a reply is ready, for kReplyPollMs, then pauses before the fetch.
+std::optional<ReplyStatus> pollStatus(usb::Host& host, usb::DeviceHandle handle,
+                                      std::span<std::uint8_t, kStatusBufferSize> request,
+                                      std::span<std::uint8_t, kReplyBufferSize> answer) {
+    putSetupHeader(request, kDeviceToHost, kStatusRequest, 0, kStatusAnswerSize);
     usb::Clock& clock = host.clock();
     const std::uint32_t deadline = clock.tickCount() + kReplyPollMs;
-    bool ready = false;
     for (;;) {
-        if (ControlRead(host, handle, small, answerBuffer) && (answer[5] == 1 || answer[5] == 2)) {
+        if (ControlRead(host, handle, request, answer) && replyReady(answer[kStatusReplyCountAt])) {
             clock.sleep(kReplyReadyPauseMs);
-            ready = true;
-            break;
+            return ReplyStatus{answer[kStatusReplyCountAt],
+                               usb::getBigEndian16(answer, kStatusReplySizeAt)};
         }
-        if (deadlinePassed(clock.tickCount(), deadline)) break;
+        if (deadlinePassed(clock.tickCount(), deadline)) return std::nullopt;
     }
-    if (!ready) return false;
+}
 
-    const std::uint8_t count = answer[5];
-    const std::uint16_t size = usb::getBigEndian16(answer, 6);
-    small.fill(0);
-    putSetupHeader(small, kDeviceToHost, kFetchRequest, count,
-                   static_cast<std::uint16_t>(2 * count + size + 4));
-    if (!ControlRead(host, handle, small, answerBuffer)) return false;
+// Fetches the waiting replies and hands over the data of the first, as much as reply holds.
+bool fetchReply(usb::Host& host, usb::DeviceHandle handle, const ReplyStatus& status,
+                std::span<std::uint8_t, kStatusBufferSize> request,
+                std::span<std::uint8_t, kReplyBufferSize> answer, std::span<std::uint8_t> reply,
+                std::uint16_t& replyLen) {
+    std::fill(request.begin(), request.end(), 0);
+    putSetupHeader(request, kDeviceToHost, kFetchRequest, status.count, fetchLength(status));
+    if (!ControlRead(host, handle, request, answer)) return false;
 
-    const std::uint16_t dataLength = usb::getBigEndian16(answer, 14);
+    const std::uint16_t dataLength = usb::getBigEndian16(answer, kFetchDataLengthAt);
     const std::size_t room = std::min<std::size_t>(replyLen, reply.size());
     const std::size_t copied = std::min({std::size_t{dataLength}, room, kMaxReplyData});
     std::copy_n(answer.begin() + kReplyDataOffset, copied, reply.begin());
     replyLen = dataLength;
     return true;
+}
+
+}  // namespace
+
+bool exchangeCommand(usb::Host& host, usb::DeviceHandle handle, std::uint16_t sequence,
+                     std::uint16_t command, std::span<const std::uint8_t> data,
+                     std::span<std::uint8_t> reply, std::uint16_t& replyLen) {
+    // More data than the request buffer holds is refused rather than written past it.
+    if (data.size() > kMaxCommandData) return false;
+    if (!writeCommand(host, handle, sequence, command, data)) return false;
+
+    std::array<std::uint8_t, kStatusBufferSize> request{};
+    std::vector<std::uint8_t> answer(kReplyBufferSize);  // zeroed once, shared by every read
+    const std::span<std::uint8_t, kReplyBufferSize> answerBuffer(answer.data(), answer.size());
+    const auto status = pollStatus(host, handle, request, answerBuffer);
+    if (!status) return false;
+    return fetchReply(host, handle, *status, request, answerBuffer, reply, replyLen);
 }
 
 }  // namespace dialdeck::p2k

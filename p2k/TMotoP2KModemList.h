@@ -2,7 +2,6 @@
 
 #include "link/DeviceList.h"
 #include "p2k/TMotoP2KModemItem.h"
-#include "usb/Guid.h"
 #include "usb/Host.h"
 
 namespace dialdeck::p2k {
@@ -11,8 +10,8 @@ namespace dialdeck::p2k {
 // holds "Test Command Interface". A refresh deletes the gone ones from the first to the last.
 class TMotoP2KModemList : public link::DeviceList<TMotoP2KModemItem> {
   public:
-    static constexpr link::Listing kListing{
-        usb::kP2KCommandInterfaceClass, "Test Command Interface", link::DeleteOrder::FirstToLast};
+    static constexpr link::Listing kListing{usb::DeviceKind::P2KInterface, "Test Command Interface",
+                                            link::DeleteOrder::FirstToLast};
 
     // Lists the phones present now.
     explicit TMotoP2KModemList(usb::Host& AHost) : DeviceList(AHost, kListing) {}

@@ -9,8 +9,6 @@
 #include <vector>
 
 #include "usb/Clock.h"
-#include "usb/DeviceNotice.h"
-#include "usb/Guid.h"
 
 namespace dialdeck::usb {
 
@@ -18,12 +16,48 @@ namespace dialdeck::usb {
 using DeviceHandle = std::uintptr_t;
 inline constexpr DeviceHandle kInvalidHandleValue = ~DeviceHandle{0};
 
-// One present interface of a class, as the class walk meets it.
-struct PresentInterface {
-    std::uint32_t devInst = 0;    // the owning device; unique among present devices
-    std::string devicePath;       // opens the device
-    bool detailAvailable = true;  // false: the interface cannot be described and is skipped
+// The two kinds of device through which Dialdeck works a phone. Each host says which of its
+// devices are of which kind.
+enum class DeviceKind {
+    P2KInterface,  // the P2K command interface of a phone in P2K mode
+    // The USB devices, among them a phone in modem mode, whose port takes AT commands. Any USB
+    // device counts, so that the arrival of any device is heard: a phone left in modem mode
+    // before Dialdeck started is switched then.
+    ModemPort,
 };
+
+// The phone's P2K command interface is its USB interface 8, the one a P2K request's setup
+// header addresses.
+inline constexpr std::uint8_t kP2KInterfaceNumber = 8;
+
+// The bound of a comm-port write whose time-out fields are both 0 ("no time-out"), in every
+// host: a port that never drains must not hang the GUI thread.
+inline constexpr std::uint32_t kUnboundedWriteLimitMs = 3000;
+
+// One present device of a kind.
+struct PresentDevice {
+    std::string id;           // the device's own while it is present (the links' identity)
+    std::string path;         // what open() takes
+    std::string description;  // what the links filter on ("... Test Command Interface")
+
+    friend bool operator==(const PresentDevice&, const PresentDevice&) = default;
+};
+
+// What a device-change notice means to the links.
+enum class TDeviceChangeKind {
+    dcNone = 0,
+    dcArrival = 1,
+    dcRemove = 2,
+};
+
+// The arrivals and removals of one kind, for as long as the watch lives: destroying it ends
+// them, and nothing reaches its handler afterwards.
+class DeviceWatch {
+  public:
+    virtual ~DeviceWatch() = default;
+};
+
+using DeviceChangeHandler = std::function<void(TDeviceChangeKind)>;
 
 // How a control request with a wait limit ended.
 enum class RequestOutcome {
@@ -55,36 +89,21 @@ struct WriteResult {
     std::uint32_t written = 0;
 };
 
-// A hidden window that receives device-change messages. Destroying it unregisters it: the
-// host delivers nothing to a window that is gone.
-class MessageWindow {
-  public:
-    virtual ~MessageWindow() = default;
-};
-
-using WindowProc = std::function<void(WindowMessage&)>;
-
 // The one seam to the operating system. Every call is made on the GUI thread.
 class Host {
   public:
     virtual ~Host() = default;
 
-    // --- enumeration
-    // The present interfaces of a class, in the system's order.
-    virtual std::vector<PresentInterface> presentInterfaces(const Guid& interfaceClass) = 0;
-    // The raw bytes of one registry property (SPDRP code) of a present device, or nothing
-    // when the device has no such property.
-    virtual std::optional<std::vector<std::uint8_t>> deviceProperty(std::uint32_t devInst,
-                                                                    std::uint32_t code) = 0;
+    // --- devices of a kind
+    // The devices of the kind present now, in the system's order.
+    virtual std::vector<PresentDevice> presentDevices(DeviceKind kind) = 0;
+    // Hands every arrival and removal of a device of the kind to the handler, on the GUI thread
+    // at a dispatchNotices() (or, on Windows, the thread's message loop), until the watch goes.
+    // Never null; a watch the system refused hears nothing.
+    virtual std::unique_ptr<DeviceWatch> watch(DeviceKind kind, DeviceChangeHandler handler) = 0;
 
     // --- notices
-    virtual std::unique_ptr<MessageWindow> createMessageWindow(WindowProc proc) = 0;
-    // Registers a window for the arrival and removal notices of a class; true when the
-    // system gave a registration.
-    virtual bool registerDeviceNotification(MessageWindow& window, const Guid& interfaceClass) = 0;
-    // What a hidden window answers to a message it does not handle itself.
-    virtual std::intptr_t defWindowProc(MessageWindow& window, const WindowMessage& message) = 0;
-    // Delivers the notices that are waiting to their windows. Call on the GUI thread when
+    // Delivers the notices that are waiting to their watches. Call on the GUI thread when
     // noticeFd() is readable or after the pending callback fired.
     virtual void dispatchNotices() = 0;
     // A file descriptor that turns readable when notices wait, or -1 when the host uses the
@@ -95,7 +114,7 @@ class Host {
     // noticeFd() or the system's message queue) never calls it, and keeps none.
     virtual void setNoticesPendingCallback(std::function<void()> /*callback*/) {}
 
-    // --- devices
+    // --- device I/O
     virtual DeviceHandle open(const std::string& devicePath) = 0;
     virtual bool close(DeviceHandle handle) = 0;
 
@@ -111,7 +130,8 @@ class Host {
     virtual std::optional<std::uint32_t> commBaudRate(DeviceHandle handle) = 0;
     virtual std::optional<CommTimeouts> getCommTimeouts(DeviceHandle handle) = 0;
     virtual bool setCommTimeouts(DeviceHandle handle, const CommTimeouts& timeouts) = 0;
-    // A synchronous write, bounded by the write time-out, and by a fixed bound when that is 0.
+    // A synchronous write, bounded by the write time-out, and by kUnboundedWriteLimitMs when
+    // that is 0.
     // As WriteFile on a comm port: a write that runs out of time after some bytes ends early
     // and succeeds with the count written; one that wrote nothing by then fails with 0, as
     // does a port that fails (its count says what went out before).

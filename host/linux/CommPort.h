@@ -16,9 +16,8 @@ namespace dialdeck::hostlinux {
 // write time-out is honoured with poll().
 class CommPort {
   public:
-    // The bound of a write whose time-out fields are both 0 ("no time-out"): a port that
-    // never drains must not hang the GUI thread.
-    static constexpr std::uint32_t kUnboundedWriteLimitMs = 3000;
+    // The bound of a write whose time-out fields are both 0, as in every host.
+    static constexpr std::uint32_t kUnboundedWriteLimitMs = usb::kUnboundedWriteLimitMs;
 
     // Nothing when the path does not open, is locked by someone else or is no terminal.
     static std::optional<CommPort> open(const std::string& path);

@@ -3,19 +3,22 @@
 #include <cstdint>
 #include <string>
 
-#include "usb/Guid.h"
+#include "usb/Host.h"
 
 namespace dialdeck::hostlinux {
 
 inline constexpr std::uint16_t kMotorolaVendorId = 0x22B8;
-// The phone's P2K command interface: the interface that the setup header's index 8 addresses.
-inline constexpr std::uint8_t kP2KInterfaceNumber = 8;
+using usb::kP2KInterfaceNumber;
 
-// One present device interface as the enumeration and the notices see it.
+// One present device of a kind as the scan and the notices see it.
 struct DeviceRecord {
-    usb::Guid interfaceClass{};
-    std::string sysPath;     // the USB device or interface it stands for; owns its DevInst
-    std::string devicePath;  // what open() takes
+    usb::DeviceKind kind = usb::DeviceKind::ModemPort;
+    // The USB device or interface it stands for, and the address the kernel gave the device at
+    // its plug-in: "<sys path>#<address>". A device pulled and plugged back into the same port
+    // comes back under another id, so that the links take it for the new device it is.
+    std::string id;
+    std::string devicePath;   // what open() takes
+    std::string description;  // "Motorola Test Command Interface", "Motorola USB Modem", ...
 
     friend bool operator==(const DeviceRecord&, const DeviceRecord&) = default;
 };

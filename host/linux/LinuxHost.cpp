@@ -2,13 +2,12 @@
 
 #include <poll.h>
 
+#include <map>
 #include <set>
 #include <variant>
 
 #include "host/linux/CommPort.h"
-#include "host/linux/DevInstTable.h"
 #include "host/linux/DevicePaths.h"
-#include "host/linux/MessageWindows.h"
 #include "host/linux/MonotonicClock.h"
 #include "host/linux/NoticeTracker.h"
 #include "host/linux/UdevDevices.h"
@@ -19,15 +18,59 @@ namespace dialdeck::hostlinux {
 
 using OpenDevice = std::variant<UsbDeviceHandle, CommPort>;
 
+namespace {
+
+// The watches of one host, by number.
+struct Watches {
+    struct Entry {
+        usb::DeviceKind kind;
+        usb::DeviceChangeHandler handler;
+    };
+    std::map<int, Entry> entries;
+    int next = 1;
+
+    // Hands a change to every watch of the kind. A handler may make or end watches, its own
+    // included.
+    void deliver(usb::DeviceKind kind, usb::TDeviceChangeKind change) {
+        std::vector<int> receivers;
+        for (const auto& [id, entry] : entries) {
+            if (entry.kind == kind) receivers.push_back(id);
+        }
+        for (const int id : receivers) {
+            const auto it = entries.find(id);
+            if (it == entries.end()) continue;  // gone meanwhile
+            const usb::DeviceChangeHandler handler = it->second.handler;
+            try {
+                handler(change);
+            } catch (...) {
+                // One handler's error must not cost the others their notice.
+            }
+        }
+    }
+};
+
+class LinuxWatch final : public usb::DeviceWatch {
+  public:
+    LinuxWatch(std::weak_ptr<Watches> watches, int id) : watches_(std::move(watches)), id_(id) {}
+    ~LinuxWatch() override {
+        if (const auto watches = watches_.lock()) watches->entries.erase(id_);
+    }
+
+  private:
+    std::weak_ptr<Watches> watches_;
+    int id_;
+};
+
+}  // namespace
+
 struct LinuxHost::State {
     UdevDevices devices;
     UdevMonitor monitor{devices.context()};
     // The nodes udev has announced (or that were there at start); without a monitor no
     // event will come, and everything present counts.
     std::optional<std::set<std::string>> announced;
-    DevInstTable devInsts;
     NoticeTracker tracker;
-    std::shared_ptr<WindowRegistry> windows = std::make_shared<WindowRegistry>();
+    std::shared_ptr<Watches> watches = std::make_shared<Watches>();
     bool dispatching = false;
     MonotonicClock clock;
     std::unique_ptr<UsbContext> usb;  // made at the first P2K open; outlives the handles
@@ -47,47 +90,32 @@ struct LinuxHost::State {
 LinuxHost::LinuxHost() : state_(std::make_unique<State>()) {
     if (state_->monitor.fd() >= 0) state_->announced = state_->devices.presentPaths();
     // What is present before anyone listens raises no arrival.
-    state_->tracker.reset(state_->devices.scan(state_->presence()).records);
+    state_->tracker.reset(state_->devices.scan(state_->presence()));
 }
 
 LinuxHost::~LinuxHost() = default;
 
-std::vector<usb::PresentInterface> LinuxHost::presentInterfaces(const usb::Guid& interfaceClass) {
-    const DeviceScan scan = state_->devices.scan(state_->presence());
-    state_->devInsts.retainOnly(scan.sysPaths);
-    std::vector<usb::PresentInterface> present;
-    for (const auto& record : scan.records) {
-        if (record.interfaceClass != interfaceClass) continue;
-        present.push_back({state_->devInsts.idFor(record.sysPath), record.devicePath, true});
+std::vector<usb::PresentDevice> LinuxHost::presentDevices(usb::DeviceKind kind) {
+    std::vector<usb::PresentDevice> present;
+    for (auto& record : state_->devices.scan(state_->presence())) {
+        if (record.kind != kind) continue;
+        present.push_back(
+            {std::move(record.id), std::move(record.devicePath), std::move(record.description)});
     }
     return present;
 }
 
-std::optional<std::vector<std::uint8_t>> LinuxHost::deviceProperty(std::uint32_t devInst,
-                                                                   std::uint32_t code) {
-    const auto sysPath = state_->devInsts.sysPathOf(devInst);
-    if (!sysPath) return std::nullopt;
-    return state_->devices.property(*sysPath, code);
-}
-
-std::unique_ptr<usb::MessageWindow> LinuxHost::createMessageWindow(usb::WindowProc proc) {
-    return std::make_unique<RegisteredWindow>(state_->windows, std::move(proc));
-}
-
-bool LinuxHost::registerDeviceNotification(usb::MessageWindow& window,
-                                           const usb::Guid& interfaceClass) {
-    const auto* registered = dynamic_cast<RegisteredWindow*>(&window);
-    if (registered == nullptr || !registered->belongsTo(*state_->windows)) return false;
-    return state_->windows->listen(registered->id(), interfaceClass);
-}
-
-std::intptr_t LinuxHost::defWindowProc(usb::MessageWindow&, const usb::WindowMessage&) {
-    return 0;
+std::unique_ptr<usb::DeviceWatch> LinuxHost::watch(usb::DeviceKind kind,
+                                                   usb::DeviceChangeHandler handler) {
+    Watches& watches = *state_->watches;
+    const int id = watches.next++;
+    watches.entries[id] = {kind, std::move(handler)};
+    return std::make_unique<LinuxWatch>(state_->watches, id);
 }
 
 void LinuxHost::dispatchNotices() {
     State& s = *state_;
-    if (s.dispatching) return;  // a window that dispatches from its handler gets nothing new
+    if (s.dispatching) return;  // a handler that dispatches gets nothing new
     s.dispatching = true;
     struct Done {
         bool& flag;
@@ -98,17 +126,15 @@ void LinuxHost::dispatchNotices() {
         // A removed device is gone with everything below it, even while sysfs lags behind.
         const bool removal = event.action == "remove";
         if (removal) {
-            s.devInsts.forgetAtOrBelow(event.sysPath);
             if (s.announced) eraseAtOrBelow(*s.announced, event.sysPath);
         } else if (s.announced) {
             s.announced->insert(event.sysPath);
         }
-        const DeviceScan scan = s.devices.scan(s.presence());
-        for (auto& notice : s.tracker.update(scan.records)) notices.push_back(std::move(notice));
+        for (auto& notice : s.tracker.update(s.devices.scan(s.presence()))) {
+            notices.push_back(std::move(notice));
+        }
     }
-    for (const auto& notice : notices) {
-        s.windows->deliver(notice.event, notice.record.interfaceClass, notice.record.devicePath);
-    }
+    for (const auto& notice : notices) s.watches->deliver(notice.record.kind, notice.change);
 }
 
 int LinuxHost::noticeFd() const {

@@ -9,16 +9,17 @@ namespace dialdeck::hostlinux {
 // The Host over Linux: enumeration and notices from libudev, P2K control requests through
 // libusb-1.0, the modem through termios, and the monotonic clock.
 //
-// Device paths:
-// - a P2K command interface (class kP2KCommandInterfaceClass): "usb:BBB:DDD:8", the bus
-//   number and device address of the phone and the interface number;
-// - a USB device (GUID_DEVINTERFACE_USB_DEVICE): "/dev/bus/usb/BBB/DDD", or the phone
-//   modem's tty ("/dev/ttyACM0") for a phone in modem mode.
+// Devices: a device's id is its sys path with the address the kernel gave it at its plug-in;
+// its path is
+// - for a P2K interface: "usb:BBB:DDD:8", the bus number and device address of the phone and
+//   the interface number;
+// - for a modem port (any USB device): "/dev/bus/usb/BBB/DDD", or the phone modem's tty
+//   ("/dev/ttyACM0") for a phone in modem mode.
 // open() takes a "usb:" path as a P2K device and any other path as a comm port.
 //
 // Notices: noticeFd() is the udev monitor's socket (there is no pending callback);
-// dispatchNotices() reads every event that waits and delivers WM_DEVICECHANGE to the
-// registered windows. A device counts once udev has announced it, so each record arrives
+// dispatchNotices() reads every event that waits and hands the arrivals and removals it makes
+// to the watches of their kind. A device counts once udev has announced it, so each record arrives
 // once, when it can be opened (a modem at its tty's event), and leaves once.
 //
 // A control request to a vanished phone ends at once as WaitFailed, which the transport
@@ -30,15 +31,10 @@ class LinuxHost final : public usb::Host {
     LinuxHost(const LinuxHost&) = delete;
     LinuxHost& operator=(const LinuxHost&) = delete;
 
-    std::vector<usb::PresentInterface> presentInterfaces(const usb::Guid& interfaceClass) override;
-    std::optional<std::vector<std::uint8_t>> deviceProperty(std::uint32_t devInst,
-                                                            std::uint32_t code) override;
+    std::vector<usb::PresentDevice> presentDevices(usb::DeviceKind kind) override;
+    std::unique_ptr<usb::DeviceWatch> watch(usb::DeviceKind kind,
+                                            usb::DeviceChangeHandler handler) override;
 
-    std::unique_ptr<usb::MessageWindow> createMessageWindow(usb::WindowProc proc) override;
-    bool registerDeviceNotification(usb::MessageWindow& window,
-                                    const usb::Guid& interfaceClass) override;
-    std::intptr_t defWindowProc(usb::MessageWindow& window,
-                                const usb::WindowMessage& message) override;
     void dispatchNotices() override;
     int noticeFd() const override;
     // Blocks until notices may be waiting (the udev monitor is readable) or ms have passed:

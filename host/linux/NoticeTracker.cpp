@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "usb/DeviceNotice.h"
-
 namespace dialdeck::hostlinux {
 namespace {
 
@@ -20,10 +18,12 @@ void NoticeTracker::reset(std::vector<DeviceRecord> present) {
 std::vector<Notice> NoticeTracker::update(const std::vector<DeviceRecord>& present) {
     std::vector<Notice> notices;
     for (const auto& record : announced_) {
-        if (!contains(present, record)) notices.push_back({usb::DBT_DEVICEREMOVECOMPLETE, record});
+        if (!contains(present, record))
+            notices.push_back({usb::TDeviceChangeKind::dcRemove, record});
     }
     for (const auto& record : present) {
-        if (!contains(announced_, record)) notices.push_back({usb::DBT_DEVICEARRIVAL, record});
+        if (!contains(announced_, record))
+            notices.push_back({usb::TDeviceChangeKind::dcArrival, record});
     }
     announced_ = present;
     return notices;

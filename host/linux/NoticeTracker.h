@@ -1,14 +1,14 @@
 #pragma once
 
-#include <cstdint>
 #include <vector>
 
 #include "host/linux/DeviceRecord.h"
+#include "usb/Host.h"
 
 namespace dialdeck::hostlinux {
 
 struct Notice {
-    std::uint32_t event = 0;  // DBT_DEVICEARRIVAL or DBT_DEVICEREMOVECOMPLETE
+    usb::TDeviceChangeKind change = usb::TDeviceChangeKind::dcNone;  // dcArrival or dcRemove
     DeviceRecord record;
 
     friend bool operator==(const Notice&, const Notice&) = default;

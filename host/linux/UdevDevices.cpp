@@ -10,38 +10,9 @@
 #include <string_view>
 
 #include "host/linux/DevicePaths.h"
-#include "usb/Guid.h"
-#include "usb/PropertyBytes.h"
 
 namespace dialdeck::hostlinux {
 namespace {
-
-// The registry property codes (SPDRP_*) that have a Linux meaning.
-enum PropertyCode : std::uint32_t {
-    kDeviceDesc = 0,
-    kHardwareId = 1,
-    kCompatibleIds = 2,
-    kService = 4,
-    kClass = 7,
-    kMfg = 11,
-    kFriendlyName = 12,
-    kLocationInformation = 13,
-    kPhysicalDeviceObjectName = 14,
-    kBusNumber = 21,
-    kAddress = 28,
-};
-
-constexpr std::uint32_t kKnownCodes[] = {kDeviceDesc,
-                                         kHardwareId,
-                                         kCompatibleIds,
-                                         kService,
-                                         kClass,
-                                         kMfg,
-                                         kFriendlyName,
-                                         kLocationInformation,
-                                         kPhysicalDeviceObjectName,
-                                         kBusNumber,
-                                         kAddress};
 
 constexpr const char* kCommandInterfaceDescription = "Motorola Test Command Interface";
 constexpr const char* kModemDescription = "Motorola USB Modem";
@@ -85,17 +56,6 @@ std::optional<unsigned> hexAttribute(udev_device* d, const char* name) {
 
 std::optional<unsigned> decimalAttribute(udev_device* d, const char* name) {
     return numberAttribute(d, name, 10);
-}
-
-// The bound driver: the "driver" link, or the uevent's DRIVER when there is no link (a mocked
-// sysfs). The property is copied first: looking up the link may replace it.
-std::optional<std::string> driverOf(udev_device* d) {
-    const char* property = udev_device_get_property_value(d, "DRIVER");
-    const std::string fromUevent = property != nullptr ? property : "";
-    const char* link = udev_device_get_driver(d);
-    const std::string driver = link != nullptr ? std::string(link) : fromUevent;
-    if (driver.empty()) return std::nullopt;
-    return driver;
 }
 
 udev_device* owningDevice(udev_device* interface) {
@@ -175,32 +135,39 @@ std::string usbfsPath(udev_device* device) {
     return node != nullptr ? node : sysPathOf(device);
 }
 
-enum class Kind { CommandInterface, Modem, UsbDevice };
+// The device's id: its sys path and the address the kernel gave it at its plug-in.
+std::optional<std::string> idOf(const std::string& sysPath, udev_device* device) {
+    const auto address = decimalAttribute(device, "devnum");
+    if (!address) return std::nullopt;
+    return sysPath + "#" + std::to_string(*address);
+}
 
-struct Description {
-    Kind kind = Kind::UsbDevice;
-    DeviceRecord record;
-    std::string modemInterface;
-};
-
-std::optional<Description> describe(udev* context, udev_device* d, const Presence& presence) {
+// The test of interest: the record a USB device or interface makes, if any.
+std::optional<DeviceRecord> describe(udev* context, udev_device* d, const Presence& presence) {
     const std::string sysPath = sysPathOf(d);
     if (!presence.ready(sysPath)) return std::nullopt;
     if (isUsbDevice(d)) {
+        const auto id = idOf(sysPath, d);
+        if (!id) return std::nullopt;
         if (hexAttribute(d, "idVendor") == kMotorolaVendorId) {
             const ModemFunction modem = modemFunctionOf(context, d, presence);
             if (modem.present) {
                 if (modem.tty.empty()) return std::nullopt;  // not usable before its tty
                 // Built in place: GCC 12 at -O2 misreads a temporary's strings here.
-                std::optional<Description> description(std::in_place);
-                description->kind = Kind::Modem;
-                description->record = {usb::GUID_DEVINTERFACE_USB_DEVICE, sysPath, modem.tty};
-                description->modemInterface = modem.interfaceSysPath;
-                return description;
+                std::optional<DeviceRecord> record(std::in_place);
+                record->kind = usb::DeviceKind::ModemPort;
+                record->id = *id;
+                record->devicePath = modem.tty;
+                record->description = kModemDescription;
+                return record;
             }
         }
-        return Description{
-            Kind::UsbDevice, {usb::GUID_DEVINTERFACE_USB_DEVICE, sysPath, usbfsPath(d)}, {}};
+        std::optional<DeviceRecord> record(std::in_place);
+        record->kind = usb::DeviceKind::ModemPort;
+        record->id = *id;
+        record->devicePath = usbfsPath(d);
+        record->description = attribute(d, "product").value_or("");
+        return record;
     }
     if (isUsbInterface(d)) {
         udev_device* owner = owningDevice(d);
@@ -212,71 +179,16 @@ std::optional<Description> describe(udev* context, udev_device* d, const Presenc
         const auto address = decimalAttribute(owner, "devnum");
         if (!bus || !address || *bus == 0 || *bus > 255 || *address == 0 || *address > 255)
             return std::nullopt;
-        const std::string path =
+        std::optional<DeviceRecord> record(std::in_place);
+        record->kind = usb::DeviceKind::P2KInterface;
+        record->id = sysPath + "#" + std::to_string(*address);
+        record->devicePath =
             formatUsbInterfacePath({static_cast<std::uint8_t>(*bus),
                                     static_cast<std::uint8_t>(*address), kP2KInterfaceNumber});
-        return Description{
-            Kind::CommandInterface, {usb::kP2KCommandInterfaceClass, sysPath, path}, {}};
+        record->description = kCommandInterfaceDescription;
+        return record;
     }
     return std::nullopt;
-}
-
-std::vector<std::uint8_t> listBytes(const std::vector<std::string>& entries) {
-    return usb::multiTextProperty({entries.begin(), entries.end()});
-}
-
-std::optional<std::vector<std::uint8_t>> optionalText(const std::optional<std::string>& text) {
-    if (!text) return std::nullopt;
-    return usb::textProperty(*text);
-}
-
-std::string hex(const char* format, unsigned value) {
-    char text[16];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
-
-// "USB\VID_22B8&PID_4902&REV_0001" and "USB\VID_22B8&PID_4902", with "&MI_08" for an interface.
-std::optional<std::vector<std::uint8_t>> hardwareIds(udev_device* device,
-                                                     std::optional<unsigned> interface) {
-    const auto vendor = hexAttribute(device, "idVendor");
-    const auto product = hexAttribute(device, "idProduct");
-    const auto revision = hexAttribute(device, "bcdDevice");
-    if (!vendor || !product) return std::nullopt;
-    const std::string ids = "USB\\VID_" + hex("%04X", *vendor) + "&PID_" + hex("%04X", *product);
-    const std::string suffix = interface ? "&MI_" + hex("%02X", *interface) : "";
-    std::vector<std::string> entries;
-    if (revision) entries.push_back(ids + "&REV_" + hex("%04X", *revision) + suffix);
-    entries.push_back(ids + suffix);
-    return listBytes(entries);
-}
-
-// "USB\Class_02&SubClass_02&Prot_01", "USB\Class_02&SubClass_02", "USB\Class_02".
-std::optional<std::vector<std::uint8_t>> compatibleIds(udev_device* d, const char* classAttr,
-                                                       const char* subclassAttr,
-                                                       const char* protocolAttr) {
-    const auto cls = hexAttribute(d, classAttr);
-    const auto subclass = hexAttribute(d, subclassAttr);
-    const auto protocol = hexAttribute(d, protocolAttr);
-    if (!cls || !subclass || !protocol) return std::nullopt;
-    const std::string classId = "USB\\Class_" + hex("%02X", *cls);
-    const std::string subclassId = classId + "&SubClass_" + hex("%02X", *subclass);
-    return listBytes({subclassId + "&Prot_" + hex("%02X", *protocol), subclassId, classId});
-}
-
-// The port a device hangs on: the last number of its bus path ("1-2.3" -> 3).
-std::optional<std::uint32_t> portOf(udev_device* device) {
-    const char* name = udev_device_get_sysname(device);
-    if (name == nullptr) return std::nullopt;
-    const std::string_view text = name;
-    const auto separator = text.find_last_of("-.");
-    if (separator == std::string_view::npos) return std::nullopt;
-    std::uint32_t port = 0;
-    const auto digits = text.substr(separator + 1);
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
-    if (digits.empty() || ec != std::errc{} || end != digits.data() + digits.size())
-        return std::nullopt;
-    return port;
 }
 
 }  // namespace
@@ -287,17 +199,15 @@ bool Presence::ready(const std::string& sysPath) const {
     return announced == nullptr || announced->contains(sysPath);
 }
 
-DeviceScan UdevDevices::scan(const Presence& presence) const {
-    DeviceScan scan;
-    if (!udev_) return scan;
+std::vector<DeviceRecord> UdevDevices::scan(const Presence& presence) const {
+    std::vector<DeviceRecord> records;
+    if (!udev_) return records;
     for (const auto& device : devicesBelow(udev_.get(), nullptr, "usb")) {
-        if (!isUsbDevice(device.get()) && !isUsbInterface(device.get())) continue;
-        scan.sysPaths.push_back(sysPathOf(device.get()));
-        if (auto description = describe(udev_.get(), device.get(), presence)) {
-            scan.records.push_back(std::move(description->record));
+        if (auto record = describe(udev_.get(), device.get(), presence)) {
+            records.push_back(std::move(*record));
         }
     }
-    return scan;
+    return records;
 }
 
 std::set<std::string> UdevDevices::presentPaths() const {
@@ -309,71 +219,6 @@ std::set<std::string> UdevDevices::presentPaths() const {
         }
     }
     return paths;
-}
-
-std::optional<std::vector<std::uint8_t>> UdevDevices::property(const std::string& sysPath,
-                                                               std::uint32_t code) const {
-    // Most codes have no Linux meaning: answer them without looking at the device.
-    if (!udev_ ||
-        std::find(std::begin(kKnownCodes), std::end(kKnownCodes), code) == std::end(kKnownCodes))
-        return std::nullopt;
-    UdevDevicePtr d{udev_device_new_from_syspath(udev_.get(), sysPath.c_str())};
-    if (!d) return std::nullopt;
-    const auto description = describe(udev_.get(), d.get(), Presence{});
-    if (!description) return std::nullopt;
-    const bool isInterface = description->kind == Kind::CommandInterface;
-    udev_device* device = isInterface ? owningDevice(d.get()) : d.get();
-
-    switch (code) {
-        case kDeviceDesc:
-            switch (description->kind) {
-                case Kind::CommandInterface:
-                    return usb::textProperty(kCommandInterfaceDescription);
-                case Kind::Modem:
-                    return usb::textProperty(kModemDescription);
-                case Kind::UsbDevice:
-                    return optionalText(attribute(device, "product"));
-            }
-            return std::nullopt;
-        case kHardwareId:
-            return hardwareIds(
-                device, isInterface ? std::optional<unsigned>(kP2KInterfaceNumber) : std::nullopt);
-        case kCompatibleIds:
-            return isInterface ? compatibleIds(d.get(), "bInterfaceClass", "bInterfaceSubClass",
-                                               "bInterfaceProtocol")
-                               : compatibleIds(d.get(), "bDeviceClass", "bDeviceSubClass",
-                                               "bDeviceProtocol");
-        case kService:
-            if (description->kind == Kind::Modem) {
-                UdevDevicePtr interface {
-                    udev_device_new_from_syspath(udev_.get(), description->modemInterface.c_str())
-                };
-                return interface ? optionalText(driverOf(interface.get())) : std::nullopt;
-            }
-            return optionalText(driverOf(d.get()));
-        case kClass:
-            return usb::textProperty(description->kind == Kind::Modem ? "Modem" : "USB");
-        case kMfg:
-            return optionalText(attribute(device, "manufacturer"));
-        case kFriendlyName:
-            return optionalText(attribute(device, "product"));
-        case kLocationInformation: {
-            const char* name = udev_device_get_sysname(d.get());
-            return name != nullptr ? std::optional(usb::textProperty(name)) : std::nullopt;
-        }
-        case kPhysicalDeviceObjectName:
-            return usb::textProperty(sysPath);
-        case kBusNumber: {
-            const auto bus = decimalAttribute(device, "busnum");
-            return bus ? std::optional(usb::numberProperty(*bus)) : std::nullopt;
-        }
-        case kAddress: {
-            const auto port = portOf(device);
-            return port ? std::optional(usb::numberProperty(*port)) : std::nullopt;
-        }
-        default:
-            return std::nullopt;
-    }
 }
 
 UdevMonitor::UdevMonitor(udev* context) {

@@ -2,9 +2,7 @@
 
 #include <libudev.h>
 
-#include <cstdint>
 #include <memory>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -36,21 +34,15 @@ struct Presence {
     bool ready(const std::string& sysPath) const;
 };
 
-// What one look at sysfs found.
-struct DeviceScan {
-    // The P2K command interfaces and the USB devices, each class in sysfs order.
-    std::vector<DeviceRecord> records;
-    // Every USB device and interface present, whether it makes a record or not.
-    std::vector<std::string> sysPaths;
-};
-
-// The USB devices of the system as Dialdeck's two interface classes see them:
-// - the P2K command interface class: interface 8 of a Motorola (0x22B8) device, path
-//   "usb:BBB:DDD:8", described as "Motorola Test Command Interface";
-// - every USB device: path /dev/bus/usb/BBB/DDD, described by its product string; a
-//   Motorola device with a CDC-ACM function is the phone's modem, described as
+// The USB devices of the system as Dialdeck's two kinds of device see them:
+// - a P2K interface: interface 8 of a Motorola (0x22B8) device, path "usb:BBB:DDD:8",
+//   described as "Motorola Test Command Interface";
+// - a modem port: any USB device, path /dev/bus/usb/BBB/DDD, described by its product string;
+//   a Motorola device with a CDC-ACM function is the phone's modem, described as
 //   "Motorola USB Modem" with its /dev/ttyACMn as path, and is left out until that tty
 //   exists.
+// One test, describe(), says what of a device is of interest, for the scan and for every
+// event of the monitor alike.
 // Only sysfs attributes are read: no udev database, tags or initialisation state, which a
 // freshly plugged device may not have yet.
 class UdevDevices {
@@ -59,16 +51,10 @@ class UdevDevices {
 
     udev* context() const { return udev_.get(); }
 
-    // The records present now. Only what `presence` counts is looked at.
-    DeviceScan scan(const Presence& presence = {}) const;
+    // The records present now, in sysfs order. Only what `presence` counts is looked at.
+    std::vector<DeviceRecord> scan(const Presence& presence = {}) const;
     // The sys paths of every USB device, USB interface and tty present now.
     std::set<std::string> presentPaths() const;
-
-    // The bytes of one registry property (SPDRP code) of a record's device or interface, as
-    // the system would store them: texts end with a zero byte, lists with two, numbers are
-    // 4 bytes least significant first. Nothing when the record or the property is absent.
-    std::optional<std::vector<std::uint8_t>> property(const std::string& sysPath,
-                                                      std::uint32_t code) const;
 
   private:
     UdevPtr udev_;

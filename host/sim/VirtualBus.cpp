@@ -1,23 +1,11 @@
 #include "host/sim/VirtualBus.h"
 
 #include <algorithm>
-#include <cstdio>
-
-#include "usb/PropertyBytes.h"
-#include "usb/USBCtrls.h"
+#include <string>
 
 namespace dialdeck::sim {
 
 namespace {
-
-std::string formatGuid(const usb::Guid& guid) {
-    char text[40];
-    std::snprintf(text, sizeof text, "{%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x}",
-                  static_cast<unsigned>(guid.data1), guid.data2, guid.data3, guid.data4[0],
-                  guid.data4[1], guid.data4[2], guid.data4[3], guid.data4[4], guid.data4[5],
-                  guid.data4[6], guid.data4[7]);
-    return text;
-}
 
 constexpr std::uint32_t kModemBaudRate = 115200;
 
@@ -27,96 +15,57 @@ bool timeHasCome(std::uint32_t now, std::uint32_t due) {
 
 }  // namespace
 
-// --- windows
+// --- watches
 
-struct VirtualBus::WindowRegistry {
-    std::map<int, usb::WindowProc> procs;
-    std::vector<std::pair<int, usb::Guid>> registrations;
+struct VirtualBus::WatchRegistry {
+    struct Entry {
+        usb::DeviceKind kind;
+        usb::DeviceChangeHandler handler;
+    };
+    std::map<int, Entry> entries;
     int nextId = 1;
 };
 
-class VirtualBus::SimWindow : public usb::MessageWindow {
+class VirtualBus::SimWatch : public usb::DeviceWatch {
   public:
-    SimWindow(std::weak_ptr<WindowRegistry> registry, int id)
+    SimWatch(std::weak_ptr<WatchRegistry> registry, int id)
         : registry_(std::move(registry)), id_(id) {}
-    ~SimWindow() override {
-        if (auto registry = registry_.lock()) {
-            registry->procs.erase(id_);
-            std::erase_if(registry->registrations,
-                          [this](const auto& registration) { return registration.first == id_; });
-        }
+    ~SimWatch() override {
+        if (auto registry = registry_.lock()) registry->entries.erase(id_);
     }
-    int id() const { return id_; }
 
   private:
-    std::weak_ptr<WindowRegistry> registry_;
+    std::weak_ptr<WatchRegistry> registry_;
     int id_;
 };
 
 VirtualBus::VirtualBus(usb::Clock& clock)
-    : clock_(clock), windows_(std::make_shared<WindowRegistry>()) {}
+    : clock_(clock), watches_(std::make_shared<WatchRegistry>()) {}
 
 VirtualBus::~VirtualBus() = default;
 
-std::unique_ptr<usb::MessageWindow> VirtualBus::createMessageWindow(usb::WindowProc proc) {
-    const int id = windows_->nextId++;
-    windows_->procs[id] = std::move(proc);
-    return std::make_unique<SimWindow>(windows_, id);
+std::unique_ptr<usb::DeviceWatch> VirtualBus::watch(usb::DeviceKind kind,
+                                                    usb::DeviceChangeHandler handler) {
+    const int id = watches_->nextId++;
+    // A refused watch is made all the same and hears nothing.
+    if (!watchesFail_) watches_->entries[id] = {kind, std::move(handler)};
+    return std::make_unique<SimWatch>(watches_, id);
 }
 
-bool VirtualBus::registerDeviceNotification(usb::MessageWindow& window,
-                                            const usb::Guid& interfaceClass) {
-    auto* simWindow = dynamic_cast<SimWindow*>(&window);
-    if (registrationsFail_ || simWindow == nullptr || !windows_->procs.contains(simWindow->id())) {
-        return false;
-    }
-    windows_->registrations.emplace_back(simWindow->id(), interfaceClass);
-    return true;
-}
-
-std::intptr_t VirtualBus::defWindowProc(usb::MessageWindow&, const usb::WindowMessage&) {
-    ++defWindowProcCalls_;
-    return defWindowProcResult_;
-}
-
-std::intptr_t VirtualBus::sendMessage(usb::MessageWindow& window, usb::WindowMessage message) {
-    auto* simWindow = dynamic_cast<SimWindow*>(&window);
-    if (simWindow == nullptr) return 0;
-    const auto it = windows_->procs.find(simWindow->id());
-    if (it == windows_->procs.end()) return 0;
-    const usb::WindowProc proc = it->second;  // the window may go while it runs
-    proc(message);
-    return message.result;
-}
-
-std::size_t VirtualBus::windowCount() const {
-    return windows_->procs.size();
+std::size_t VirtualBus::watchCount() const {
+    return watches_->entries.size();
 }
 
 // --- notices
 
-void VirtualBus::queue(std::optional<usb::Guid> interfaceClass, std::uint32_t event,
-                       std::optional<usb::DeviceNotice> notice) {
-    PendingNotice pending{{}, event, std::move(notice)};
-    if (interfaceClass) {
-        for (const auto& [id, registered] : windows_->registrations) {
-            if (registered == *interfaceClass) pending.windows.push_back(id);
-        }
-    } else {
-        for (const auto& [id, proc] : windows_->procs) pending.windows.push_back(id);
+void VirtualBus::postChange(usb::DeviceKind kind, usb::TDeviceChangeKind change) {
+    PendingNotice pending{{}, change};
+    for (const auto& [id, entry] : watches_->entries) {
+        if (entry.kind == kind) pending.watches.push_back(id);
     }
     const bool wasEmpty = notices_.empty();
     notices_.push_back(std::move(pending));
     if (wasEmpty && noticesPending_) noticesPending_();
-}
-
-void VirtualBus::postNotice(const usb::Guid& interfaceClass, std::uint32_t event,
-                            usb::DeviceNotice notice) {
-    queue(interfaceClass, event, std::move(notice));
-}
-
-void VirtualBus::postBroadcast(std::uint32_t event, std::optional<usb::DeviceNotice> notice) {
-    queue(std::nullopt, event, std::move(notice));
 }
 
 void VirtualBus::setNoticesPendingCallback(std::function<void()> callback) {
@@ -130,15 +79,11 @@ void VirtualBus::dispatchNotices() {
     std::deque<PendingNotice> batch;
     batch.swap(notices_);
     for (const PendingNotice& pending : batch) {
-        for (int id : pending.windows) {
-            const auto it = windows_->procs.find(id);
-            if (it == windows_->procs.end()) continue;  // gone meanwhile
-            const usb::WindowProc proc = it->second;
-            usb::WindowMessage message;
-            message.msg = usb::WM_DEVICECHANGE;
-            message.wParam = pending.event;
-            message.notice = pending.notice ? &*pending.notice : nullptr;
-            proc(message);
+        for (int id : pending.watches) {
+            const auto it = watches_->entries.find(id);
+            if (it == watches_->entries.end()) continue;                  // gone meanwhile
+            const usb::DeviceChangeHandler handler = it->second.handler;  // it may go inside
+            handler(pending.change);
         }
     }
 }
@@ -202,109 +147,93 @@ std::optional<std::uint32_t> VirtualBus::msUntilDue() {
 // --- devices
 
 std::uint32_t VirtualBus::addDevice(Device device) {
-    device.devInst = nextDevInst_++;
+    device.number = nextDevice_++;
     if (device.path.empty()) {
-        const char* prefix = "\\\\?\\usb#sim_device";
+        const char* name = "device";
         switch (device.role) {
             case Role::P2KInterface:
-                prefix = "\\\\?\\usb#vid_22b8&pid_4902&mi_08";
+                name = "p2k";
                 break;
             case Role::PhoneDevice:
-                prefix = "\\\\?\\usb#vid_22b8&pid_4902";
+                name = "phone";
                 break;
             case Role::Modem:
-                prefix = "\\\\?\\usb#vid_22b8&pid_3802";
+                name = "modem";
                 break;
             case Role::Other:
                 break;
         }
-        device.path = std::string(prefix) + "#sim" + std::to_string(device.devInst) + "#" +
-                      formatGuid(device.interfaceClass);
+        device.path = "virtual:" + std::string(name) + ":" + std::to_string(device.number);
     }
-    usb::DeviceNotice notice = usb::interfaceNotice(device.interfaceClass, device.path);
-    const std::uint32_t devInst = device.devInst;
-    const usb::Guid interfaceClass = device.interfaceClass;
+    const std::uint32_t number = device.number;
+    const usb::DeviceKind kind = device.kind;
     devices_.push_back(std::move(device));
-    postNotice(interfaceClass, usb::DBT_DEVICEARRIVAL, std::move(notice));
-    return devInst;
+    postChange(kind, usb::TDeviceChangeKind::dcArrival);
+    return number;
 }
 
-void VirtualBus::removeDevice(std::uint32_t devInst) {
+void VirtualBus::removeDevice(std::uint32_t number) {
     const auto it = std::find_if(devices_.begin(), devices_.end(),
-                                 [devInst](const Device& d) { return d.devInst == devInst; });
+                                 [number](const Device& d) { return d.number == number; });
     if (it == devices_.end()) return;
-    const usb::DeviceNotice notice = usb::interfaceNotice(it->interfaceClass, it->path);
+    const usb::DeviceKind kind = it->kind;
     devices_.erase(it);
-    postNotice(notice.classGuid, usb::DBT_DEVICEREMOVECOMPLETE, notice);
+    postChange(kind, usb::TDeviceChangeKind::dcRemove);
 }
 
-VirtualBus::Device* VirtualBus::findDevice(std::uint32_t devInst) {
+VirtualBus::Device* VirtualBus::findDevice(std::uint32_t number) {
     const auto it = std::find_if(devices_.begin(), devices_.end(),
-                                 [devInst](const Device& d) { return d.devInst == devInst; });
+                                 [number](const Device& d) { return d.number == number; });
     return it == devices_.end() ? nullptr : &*it;
 }
 
+VirtualBus::Device* VirtualBus::findDevice(const std::string& id) {
+    const auto it = std::find_if(devices_.begin(), devices_.end(),
+                                 [&id](const Device& d) { return idOf(d.number) == id; });
+    return it == devices_.end() ? nullptr : &*it;
+}
+
+std::string VirtualBus::idOf(std::uint32_t number) {
+    return number != 0 ? "virtual-" + std::to_string(number) : std::string();
+}
+
 VirtualPhone& VirtualBus::plugPhone(PhoneMode mode) {
-    phones_.push_back(std::unique_ptr<VirtualPhone>(
-        new VirtualPhone(*this, static_cast<int>(phones_.size()) + 1)));
+    phones_.push_back(std::unique_ptr<VirtualPhone>(new VirtualPhone(*this)));
     VirtualPhone& phone = *phones_.back();
     phone.plug(mode);
     return phone;
 }
 
-std::uint32_t VirtualBus::plugDevice(DeviceSpec description) {
+std::string VirtualBus::plugDevice(DeviceSpec description) {
     Device device;
-    device.interfaceClass = description.interfaceClass;
+    device.kind = description.kind;
     device.path = std::move(description.path);
-    device.detailAvailable = description.detailAvailable;
-    device.properties = std::move(description.properties);
-    return addDevice(std::move(device));
+    device.description = std::move(description.description);
+    return idOf(addDevice(std::move(device)));
 }
 
-std::uint32_t VirtualBus::plugMouse() {
-    DeviceSpec mouse;
-    mouse.path = "\\\\?\\usb#vid_046d&pid_c077#sim_mouse#{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
-    mouse.properties = {
-        {usb::SPDRP_DEVICEDESC, usb::textProperty("USB Input Device")},
-        {usb::SPDRP_HARDWAREID,
-         usb::multiTextProperty({"USB\\VID_046D&PID_C077&REV_7200", "USB\\VID_046D&PID_C077"})},
-        {usb::SPDRP_COMPATIBLEIDS,
-         usb::multiTextProperty({"USB\\Class_03&SubClass_01&Prot_02", "USB\\Class_03"})},
-        {usb::SPDRP_MFG, usb::textProperty("(Standard system devices)")},
-        {usb::SPDRP_CLASS, usb::textProperty("HIDClass")},
-        {usb::SPDRP_SERVICE, usb::textProperty("HidUsb")},
-    };
-    return plugDevice(std::move(mouse));
+std::string VirtualBus::plugMouse() {
+    return plugDevice({usb::DeviceKind::ModemPort, "USB Input Device", {}});
 }
 
-void VirtualBus::unplugDevice(std::uint32_t devInst) {
-    Device* device = findDevice(devInst);
+void VirtualBus::unplugDevice(const std::string& id) {
+    Device* device = findDevice(id);
     if (device == nullptr) return;
     if (device->phone != nullptr) {
         device->phone->unplug();
     } else {
-        removeDevice(devInst);
+        removeDevice(device->number);
     }
 }
 
-std::vector<usb::PresentInterface> VirtualBus::presentInterfaces(const usb::Guid& interfaceClass) {
+std::vector<usb::PresentDevice> VirtualBus::presentDevices(usb::DeviceKind kind) {
     ++enumerations_;
-    std::vector<usb::PresentInterface> present;
+    std::vector<usb::PresentDevice> present;
     for (const Device& device : devices_) {
-        if (device.interfaceClass == interfaceClass) {
-            present.push_back({device.devInst, device.path, device.detailAvailable});
-        }
+        if (device.kind == kind)
+            present.push_back({idOf(device.number), device.path, device.description});
     }
     return present;
-}
-
-std::optional<std::vector<std::uint8_t>> VirtualBus::deviceProperty(std::uint32_t devInst,
-                                                                    std::uint32_t code) {
-    const Device* device = findDevice(devInst);
-    if (device == nullptr) return std::nullopt;
-    const auto it = device->properties.find(code);
-    if (it == device->properties.end()) return std::nullopt;
-    return it->second;
 }
 
 // --- handles
@@ -317,7 +246,7 @@ VirtualBus::HandleState* VirtualBus::openHandle(usb::DeviceHandle handle) {
 VirtualBus::Device* VirtualBus::liveDevice(usb::DeviceHandle handle, Role role) {
     const HandleState* state = openHandle(handle);
     if (state == nullptr) return nullptr;
-    Device* device = findDevice(state->devInst);
+    Device* device = findDevice(state->device);
     return device != nullptr && device->role == role ? device : nullptr;
 }
 
@@ -328,7 +257,7 @@ usb::DeviceHandle VirtualBus::open(const std::string& devicePath) {
     if (it->phone != nullptr && it->phone->spend(Fault::OpenFails)) return usb::kInvalidHandleValue;
     const usb::DeviceHandle handle = nextHandle_;
     nextHandle_ += 4;
-    handles_[handle] = {it->devInst, it->role, it->phone, true};
+    handles_[handle] = {it->number, it->role, it->phone, true};
     ++opens_;
     return handle;
 }

@@ -57,15 +57,11 @@ inline constexpr int kForever = -1;
 // How many entries each record of a phone keeps by default (see VirtualPhone::setRecordWindow).
 inline constexpr std::size_t kDefaultRecordWindow = 1000;
 
-// Registry property bytes by SPDRP code (see usb/PropertyBytes.h for the encodings).
-using PropertyMap = std::map<std::uint32_t, std::vector<std::uint8_t>>;
-
-// A device that is no phone: one interface of a class, with the properties given.
+// A device that is no phone, of a kind (ModemPort: any USB device), described as given.
 struct DeviceSpec {
-    usb::Guid interfaceClass = usb::GUID_DEVINTERFACE_USB_DEVICE;
+    usb::DeviceKind kind = usb::DeviceKind::ModemPort;
+    std::string description;
     std::string path;  // empty: the bus makes one up
-    PropertyMap properties;
-    bool detailAvailable = true;
 };
 
 class VirtualBus;
@@ -86,14 +82,15 @@ class VirtualPhone {
 
     PhoneMode mode() const { return mode_; }
 
-    // Attaches the phone in a mode (a plugged phone is pulled first); new device instances.
+    // Attaches the phone in a mode (a plugged phone is pulled first); new devices, new ids.
     void plug(PhoneMode mode);
     // Pulls the cable: its devices leave, open handles stay but every call on them fails.
     void unplug();
 
-    // The current devices (0 / empty when absent in the current mode).
-    std::uint32_t usbDevInst() const { return usbDevInst_; }
-    std::uint32_t p2kDevInst() const { return p2kDevInst_; }
+    // The ids of the current devices (empty when absent in the current mode): the phone's USB
+    // device (its modem port in modem mode) and its P2K command interface.
+    std::string usbId() const;
+    std::string p2kId() const;
     std::string p2kPath() const;
     std::string modemPath() const;
 
@@ -153,7 +150,7 @@ class VirtualPhone {
         int remaining = 0;
     };
 
-    VirtualPhone(VirtualBus& bus, int serial) : bus_(bus), serial_(serial) {}
+    explicit VirtualPhone(VirtualBus& bus) : bus_(bus) {}
 
     void report(PhoneEvent event);
     void setMode(PhoneMode mode);
@@ -178,10 +175,9 @@ class VirtualPhone {
     void takeAtLine(const std::string& line);
 
     VirtualBus& bus_;
-    int serial_;
     PhoneMode mode_ = PhoneMode::Gone;
-    std::uint32_t usbDevInst_ = 0;
-    std::uint32_t p2kDevInst_ = 0;
+    std::uint32_t usbDevice_ = 0;  // the bus's numbers of its devices; 0: none
+    std::uint32_t p2kDevice_ = 0;
 
     std::deque<Reply> replies_;
     std::map<std::uint16_t, std::vector<std::uint8_t>> scripted_;
@@ -203,8 +199,8 @@ class VirtualPhone {
 };
 
 // A USB bus with virtual devices, served through the Host seam: the test double of the
-// core and the phone of the demo. Every call is made on one thread. The bus must outlive
-// the windows it made.
+// core and the phone of the demo. Every call is made on one thread. A watch may outlive the
+// bus; it then hears nothing.
 class VirtualBus : public usb::Host {
   public:
     explicit VirtualBus(usb::Clock& clock);
@@ -217,25 +213,20 @@ class VirtualBus : public usb::Host {
     VirtualPhone& plugPhone(PhoneMode mode = PhoneMode::P2K);
     std::size_t phoneCount() const { return phones_.size(); }
     VirtualPhone& phone(std::size_t index) { return *phones_.at(index); }
-    // Another device; gives its device instance.
-    std::uint32_t plugDevice(DeviceSpec description);
+    // Another device; gives its id.
+    std::string plugDevice(DeviceSpec description);
     // A USB mouse ("USB Input Device").
-    std::uint32_t plugMouse();
-    void unplugDevice(std::uint32_t devInst);
+    std::string plugMouse();
+    void unplugDevice(const std::string& id);
 
     // --- notices
-    // Queues a WM_DEVICECHANGE for the windows registered for a class now (a window that
-    // registers later never hears of it).
-    void postNotice(const usb::Guid& interfaceClass, std::uint32_t event, usb::DeviceNotice notice);
-    // Queues a WM_DEVICECHANGE for every window, whatever it registered for.
-    void postBroadcast(std::uint32_t event, std::optional<usb::DeviceNotice> notice);
+    // Queues a notice of a change of the kind for the watches of that kind now (a watch made
+    // later never hears of it), whether or not a device came or went.
+    void postChange(usb::DeviceKind kind, usb::TDeviceChangeKind change);
     std::size_t pendingNotices() const { return notices_.size(); }
-    // Hands a message to a window's procedure at once; gives the window's answer.
-    std::intptr_t sendMessage(usb::MessageWindow& window, usb::WindowMessage message);
-    std::size_t windowCount() const;
-    void setRegistrationsFail(bool fail) { registrationsFail_ = fail; }
-    void setDefWindowProcResult(std::intptr_t result) { defWindowProcResult_ = result; }
-    int defWindowProcCalls() const { return defWindowProcCalls_; }
+    std::size_t watchCount() const;
+    // Watches made from now on hear nothing, as when the system refuses them.
+    void setWatchesFail(bool fail) { watchesFail_ = fail; }
 
     // --- scheduled events (a phone coming back after "AT+Mode=8", a pending letter's end)
     // Runs the events whose time has come; dispatchNotices() does this first.
@@ -249,7 +240,8 @@ class VirtualBus : public usb::Host {
     // --- settings
     // Clock time every control request costs (default 1 ms), so polling loops end.
     void setRequestCostMs(std::uint32_t ms) { requestCostMs_ = ms; }
-    // How long a stalled write lasts when the port has no write time-out (default 3000 ms).
+    // How long a stalled write lasts when the port has no write time-out (default: the hosts'
+    // usb::kUnboundedWriteLimitMs).
     void setWriteBoundMs(std::uint32_t ms) { writeBoundMs_ = ms; }
     std::uint32_t writeBoundMs() const { return writeBoundMs_; }
 
@@ -260,21 +252,16 @@ class VirtualBus : public usb::Host {
     int openHandles() const;
     // Every handle given out has been closed, and no close was made on a closed handle.
     bool everyHandleClosedOnce() const;
-    int enumerations() const { return enumerations_; }  // presentInterfaces calls
+    int enumerations() const { return enumerations_; }  // presentDevices calls
     int controlRequests() const { return controlRequests_; }
     int cancelledRequests() const { return cancelledRequests_; }
     // Requests handed over and neither completed nor cancelled: 0 whenever a call returned.
     int pendingRequests() const { return pendingRequests_; }
 
     // --- usb::Host
-    std::vector<usb::PresentInterface> presentInterfaces(const usb::Guid& interfaceClass) override;
-    std::optional<std::vector<std::uint8_t>> deviceProperty(std::uint32_t devInst,
-                                                            std::uint32_t code) override;
-    std::unique_ptr<usb::MessageWindow> createMessageWindow(usb::WindowProc proc) override;
-    bool registerDeviceNotification(usb::MessageWindow& window,
-                                    const usb::Guid& interfaceClass) override;
-    std::intptr_t defWindowProc(usb::MessageWindow& window,
-                                const usb::WindowMessage& message) override;
+    std::vector<usb::PresentDevice> presentDevices(usb::DeviceKind kind) override;
+    std::unique_ptr<usb::DeviceWatch> watch(usb::DeviceKind kind,
+                                            usb::DeviceChangeHandler handler) override;
     void dispatchNotices() override;
     void setNoticesPendingCallback(std::function<void()> callback) override;
     usb::DeviceHandle open(const std::string& devicePath) override;
@@ -291,31 +278,29 @@ class VirtualBus : public usb::Host {
 
   private:
     friend class VirtualPhone;
-    struct WindowRegistry;
-    class SimWindow;
+    struct WatchRegistry;
+    class SimWatch;
 
     enum class Role { Other, PhoneDevice, P2KInterface, Modem };
 
     struct Device {
-        std::uint32_t devInst = 0;
-        usb::Guid interfaceClass;
+        std::uint32_t number = 0;  // the bus's own, never 0; the id is made of it
+        usb::DeviceKind kind = usb::DeviceKind::ModemPort;
         std::string path;
-        bool detailAvailable = true;
-        PropertyMap properties;
+        std::string description;
         Role role = Role::Other;
         VirtualPhone* phone = nullptr;
         usb::CommTimeouts timeouts{0, 0, 1000, 0, 1000};
     };
     struct HandleState {
-        std::uint32_t devInst = 0;
+        std::uint32_t device = 0;
         Role role = Role::Other;
         VirtualPhone* phone = nullptr;
         bool open = true;
     };
     struct PendingNotice {
-        std::vector<int> windows;  // those there when the event happened
-        std::uint32_t event = 0;
-        std::optional<usb::DeviceNotice> notice;
+        std::vector<int> watches;  // those there when the event happened
+        usb::TDeviceChangeKind change = usb::TDeviceChangeKind::dcNone;
     };
     struct Scheduled {
         std::uint32_t due = 0;
@@ -325,13 +310,13 @@ class VirtualBus : public usb::Host {
     };
 
     std::uint32_t addDevice(Device device);
-    void removeDevice(std::uint32_t devInst);
-    Device* findDevice(std::uint32_t devInst);
+    void removeDevice(std::uint32_t number);
+    Device* findDevice(std::uint32_t number);
+    Device* findDevice(const std::string& id);
+    static std::string idOf(std::uint32_t number);
     // The handle's device when the handle is open, its device present and of the role.
     Device* liveDevice(usb::DeviceHandle handle, Role role);
     HandleState* openHandle(usb::DeviceHandle handle);
-    void queue(std::optional<usb::Guid> interfaceClass, std::uint32_t event,
-               std::optional<usb::DeviceNotice> notice);
     void schedule(VirtualPhone& phone, std::uint32_t delayMs, PhoneMode mode);
     void cancelScheduled(const VirtualPhone& phone);
     void scheduleLetterEnd(VirtualPhone& phone, std::optional<std::uint32_t> due);
@@ -340,22 +325,19 @@ class VirtualBus : public usb::Host {
     usb::Clock& clock_;
     std::vector<std::unique_ptr<VirtualPhone>> phones_;
     std::vector<Device> devices_;  // present, in plug order
-    std::uint32_t nextDevInst_ = 1;
-    int nextPdo_ = 1;
+    std::uint32_t nextDevice_ = 1;
 
     std::map<usb::DeviceHandle, HandleState> handles_;
     usb::DeviceHandle nextHandle_ = 0x100;
 
-    std::shared_ptr<WindowRegistry> windows_;
+    std::shared_ptr<WatchRegistry> watches_;
     std::deque<PendingNotice> notices_;
     std::function<void()> noticesPending_;
     std::vector<Scheduled> scheduled_;
 
-    bool registrationsFail_ = false;
-    std::intptr_t defWindowProcResult_ = 0;
-    int defWindowProcCalls_ = 0;
+    bool watchesFail_ = false;
     std::uint32_t requestCostMs_ = 1;
-    std::uint32_t writeBoundMs_ = 3000;
+    std::uint32_t writeBoundMs_ = usb::kUnboundedWriteLimitMs;
 
     int opens_ = 0;
     int closes_ = 0;

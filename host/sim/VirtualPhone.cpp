@@ -3,25 +3,16 @@
 #include "host/sim/VirtualBus.h"
 #include "phonekeys/PhoneKeys.h"
 #include "usb/ByteOrder.h"
-#include "usb/PropertyBytes.h"
 #include "usb/USBCtrls.h"
 
 namespace dialdeck::sim {
 
 namespace {
 
-using usb::multiTextProperty;
-using usb::numberProperty;
-using usb::textProperty;
-
 constexpr std::uint16_t kKeyPressCommand = 0x0013;
 // A reply in a fetch answer: its size, then sequence, command, result, reserved, data length
 // and reserved (the 12 bytes that its size counts besides the data), then the data.
 constexpr std::size_t kCountedHeaderSize = 12;
-
-// {9D7DEBBC-C85D-11D1-9EB4-006008C3A19A} as stored: a GUID's raw bytes.
-const std::vector<std::uint8_t> kUsbBusTypeGuid = {0xBC, 0xEB, 0x7D, 0x9D, 0x5D, 0xC8, 0xD1, 0x11,
-                                                   0x9E, 0xB4, 0x00, 0x60, 0x08, 0xC3, 0xA1, 0x9A};
 
 RequestKind classify(std::span<const std::uint8_t> input) {
     if (input.size() < 8) return RequestKind::Other;
@@ -40,71 +31,10 @@ std::uint32_t writeAnswer(const std::vector<std::uint8_t>& answer, std::span<std
     return static_cast<std::uint32_t>(count);
 }
 
-constexpr std::string_view kUsbClassGuid = "{36FC9E60-C465-11CF-8056-444553540000}";
-constexpr std::string_view kModemClassGuid = "{4D36E96D-E325-11CE-BFC1-08002BE10318}";
-
-// How a phone's device describes itself in the registry.
-struct Description {
-    std::string_view desc;
-    std::string_view productId;
-    std::vector<std::string_view> compatibleIds;
-    std::string_view className;
-    std::string_view classGuid;
-    std::string_view driverIndex;  // empty: no driver key
-    std::string_view service;
-};
-
-PropertyMap phoneProperties(const Description& d, int serial, int pdo) {
-    const std::string hardwareId = "USB\\VID_22B8&PID_" + std::string(d.productId);
-    PropertyMap properties = {
-        {usb::SPDRP_DEVICEDESC, textProperty(d.desc)},
-        {usb::SPDRP_HARDWAREID, multiTextProperty({hardwareId + "&REV_0001", hardwareId})},
-        {usb::SPDRP_COMPATIBLEIDS, multiTextProperty(d.compatibleIds)},
-        {usb::SPDRP_CLASS, textProperty(d.className)},
-        {usb::SPDRP_CLASSGUID, textProperty(d.classGuid)},
-        {usb::SPDRP_SERVICE, textProperty(d.service)},
-        {usb::SPDRP_MFG, textProperty("Motorola")},
-        {usb::SPDRP_ENUMERATOR_NAME, textProperty("USB")},
-        {usb::SPDRP_LOCATION_INFORMATION,
-         textProperty("Port_#000" + std::to_string(serial % 10) + ".Hub_#0001")},
-        {usb::SPDRP_PHYSICAL_DEVICE_OBJECT_NAME,
-         textProperty("\\Device\\USBPDO-" + std::to_string(pdo))},
-        {usb::SPDRP_CAPABILITIES, numberProperty(0x84)},
-        {usb::SPDRP_CONFIGFLAGS, numberProperty(0)},
-        {usb::SPDRP_ADDRESS, numberProperty(static_cast<std::uint32_t>(serial))},
-        {usb::SPDRP_BUSNUMBER, numberProperty(0)},
-        {usb::SPDRP_BUSTYPEGUID, kUsbBusTypeGuid},
-    };
-    if (!d.driverIndex.empty()) {
-        properties[usb::SPDRP_DRIVER] =
-            textProperty(std::string(d.classGuid) + "\\" + std::string(d.driverIndex));
-    }
-    return properties;
-}
-
-const Description kCompositeDevice = {"USB Composite Device",
-                                      "4902",
-                                      {"USB\\DevClass_00&SubClass_00", "USB\\COMPOSITE"},
-                                      "USB",
-                                      kUsbClassGuid,
-                                      "",
-                                      "usbccgp"};
-const Description kP2KInterface = {
-    "Motorola Test Command Interface",
-    "4902",
-    {"USB\\Class_ff&SubClass_ff&Prot_ff", "USB\\Class_ff&SubClass_ff", "USB\\Class_ff"},
-    "USB",
-    kUsbClassGuid,
-    "0012",
-    "p2kusb"};
-const Description kModemDevice = {
-    "Motorola USB Modem",
-    "3802",
-    {"USB\\Class_02&SubClass_02&Prot_01", "USB\\Class_02&SubClass_02", "USB\\Class_02"},
-    "Modem",
-    kModemClassGuid,
-    "0003",
-    "usbser"};
+// How the phone's devices describe themselves.
+constexpr const char* kCompositeDevice = "USB Composite Device";
+constexpr const char* kP2KInterface = "Motorola Test Command Interface";
+constexpr const char* kModemDevice = "Motorola USB Modem";
 
 }  // namespace
 
@@ -115,20 +45,19 @@ void VirtualPhone::plug(PhoneMode mode) {
     if (mode == PhoneMode::Gone) return;
 
     using Role = VirtualBus::Role;
-    auto attach = [this](const usb::Guid& interfaceClass, Role role, const Description& d) {
+    auto attach = [this](usb::DeviceKind kind, Role role, const char* description) {
         VirtualBus::Device device;
-        device.interfaceClass = interfaceClass;
+        device.kind = kind;
         device.role = role;
         device.phone = this;
-        device.properties = phoneProperties(d, serial_, bus_.nextPdo_++);
+        device.description = description;
         return bus_.addDevice(std::move(device));
     };
     if (mode == PhoneMode::P2K) {
-        usbDevInst_ =
-            attach(usb::GUID_DEVINTERFACE_USB_DEVICE, Role::PhoneDevice, kCompositeDevice);
-        p2kDevInst_ = attach(usb::kP2KCommandInterfaceClass, Role::P2KInterface, kP2KInterface);
+        usbDevice_ = attach(usb::DeviceKind::ModemPort, Role::PhoneDevice, kCompositeDevice);
+        p2kDevice_ = attach(usb::DeviceKind::P2KInterface, Role::P2KInterface, kP2KInterface);
     } else {
-        usbDevInst_ = attach(usb::GUID_DEVINTERFACE_USB_DEVICE, Role::Modem, kModemDevice);
+        usbDevice_ = attach(usb::DeviceKind::ModemPort, Role::Modem, kModemDevice);
     }
     setMode(mode);
 }
@@ -140,27 +69,35 @@ void VirtualPhone::unplug() {
 
 void VirtualPhone::leave() {
     if (mode_ == PhoneMode::Gone) return;
-    if (p2kDevInst_ != 0) bus_.removeDevice(p2kDevInst_);
-    bus_.removeDevice(usbDevInst_);
-    p2kDevInst_ = 0;
-    usbDevInst_ = 0;
+    if (p2kDevice_ != 0) bus_.removeDevice(p2kDevice_);
+    bus_.removeDevice(usbDevice_);
+    p2kDevice_ = 0;
+    usbDevice_ = 0;
     replies_.clear();
     partialLine_.clear();
     setMode(PhoneMode::Gone);
 }
 
+std::string VirtualPhone::usbId() const {
+    return VirtualBus::idOf(usbDevice_);
+}
+
+std::string VirtualPhone::p2kId() const {
+    return VirtualBus::idOf(p2kDevice_);
+}
+
 std::string VirtualPhone::p2kPath() const {
-    const VirtualBus::Device* device = bus_.findDevice(p2kDevInst_);
+    const VirtualBus::Device* device = bus_.findDevice(p2kDevice_);
     return device != nullptr ? device->path : std::string();
 }
 
 std::string VirtualPhone::modemPath() const {
-    const VirtualBus::Device* device = bus_.findDevice(usbDevInst_);
+    const VirtualBus::Device* device = bus_.findDevice(usbDevice_);
     return device != nullptr && mode_ == PhoneMode::Modem ? device->path : std::string();
 }
 
 std::optional<usb::CommTimeouts> VirtualPhone::portTimeouts() const {
-    const VirtualBus::Device* device = bus_.findDevice(usbDevInst_);
+    const VirtualBus::Device* device = bus_.findDevice(usbDevice_);
     if (device == nullptr || mode_ != PhoneMode::Modem) return std::nullopt;
     return device->timeouts;
 }

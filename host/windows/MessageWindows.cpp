@@ -1,57 +1,41 @@
 #include "host/windows/MessageWindows.h"
 
-#include <algorithm>
-#include <cstddef>
-#include <string>
 #include <utility>
-
-#include "host/windows/Guids.h"
 
 namespace dialdeck::hostwindows {
 
-namespace {
-
-// The parameters of a message the window is handling; nested handling forms a chain.
-struct RealMessage {
-    UINT msg = 0;
-    WPARAM wParam = 0;
-    LPARAM lParam = 0;
-    const RealMessage* outer = nullptr;
-};
-
-}  // namespace
-
 struct HiddenWindow::State : std::enable_shared_from_this<HiddenWindow::State> {
-    usb::WindowProc proc;
+    usb::DeviceChangeHandler handler;
     HWND hwnd = nullptr;
-    bool live = false;  // between creation and destruction messages go to proc
-    const RealMessage* current = nullptr;
+    bool live = false;  // between creation and destruction notices go to the handler
 };
 
-std::optional<usb::DeviceNotice> decodeNotice(WPARAM event, LPARAM notice) {
-    // The events from arrival to the custom event carry a DEV_BROADCAST_HDR.
-    if (notice == 0 || event < DBT_DEVICEARRIVAL || event > DBT_CUSTOMEVENT) return std::nullopt;
-    const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(notice);
-    if (header->dbch_size < sizeof(DEV_BROADCAST_HDR)) return std::nullopt;
-    usb::DeviceNotice decoded;
-    decoded.size = header->dbch_size;
-    decoded.deviceType = header->dbch_devicetype;
-    decoded.reserved = header->dbch_reserved;
-    constexpr std::size_t nameOffset = offsetof(DEV_BROADCAST_DEVICEINTERFACE_A, dbcc_name);
-    if (decoded.deviceType == DBT_DEVTYP_DEVICEINTERFACE && decoded.size >= nameOffset) {
-        const auto* device = reinterpret_cast<const DEV_BROADCAST_DEVICEINTERFACE_A*>(notice);
-        decoded.classGuid = fromWin32(device->dbcc_classguid);
-        // The name runs to its zero or to the notice's stated end, whichever comes first.
-        const char* name = device->dbcc_name;
-        const char* end = name + (decoded.size - nameOffset);
-        decoded.name.assign(name, std::find(name, end, '\0'));
+usb::TDeviceChangeKind DecodeDeviceChange(WPARAM AEvent, LPARAM ANotice) {
+    if (AEvent != DBT_DEVICEARRIVAL && AEvent != DBT_DEVICEREMOVECOMPLETE) {
+        return usb::TDeviceChangeKind::dcNone;
     }
-    return decoded;
+    const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(ANotice);
+    if (header == nullptr || header->dbch_size < sizeof(DEV_BROADCAST_HDR) ||
+        header->dbch_devicetype != DBT_DEVTYP_DEVICEINTERFACE) {
+        return usb::TDeviceChangeKind::dcNone;
+    }
+    return AEvent == DBT_DEVICEARRIVAL ? usb::TDeviceChangeKind::dcArrival
+                                       : usb::TDeviceChangeKind::dcRemove;
+}
+
+HDEVNOTIFY RegisterInterfaceNotification(const GUID& AGuid, HWND AWindow) {
+    if (AWindow == nullptr) return nullptr;
+    DEV_BROADCAST_DEVICEINTERFACE_A filter{};
+    filter.dbcc_size = sizeof filter;
+    filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+    filter.dbcc_reserved = 0;
+    filter.dbcc_classguid = AGuid;
+    return ::RegisterDeviceNotificationA(AWindow, &filter, DEVICE_NOTIFY_WINDOW_HANDLE);
 }
 
 namespace {
 
-LRESULT CALLBACK hiddenWindowProcedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_NCCREATE) {
         const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
         ::SetWindowLongPtrA(hwnd, GWLP_USERDATA,
@@ -59,78 +43,48 @@ LRESULT CALLBACK hiddenWindowProcedure(HWND hwnd, UINT msg, WPARAM wParam, LPARA
     }
     auto* state = reinterpret_cast<HiddenWindow::State*>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA));
     if (msg == WM_NCDESTROY) ::SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
-    if (state == nullptr || !state->live || !state->proc) {
-        return ::DefWindowProcA(hwnd, msg, wParam, lParam);
-    }
+    if (msg != WM_DEVICECHANGE) return ::DefWindowProcA(hwnd, msg, wParam, lParam);
+    if (state == nullptr || !state->live || !state->handler) return 0;
 
-    // The handler may destroy the window, and with it the HiddenWindow; the state stays
-    // until this call is over.
+    const usb::TDeviceChangeKind kind = DecodeDeviceChange(wParam, lParam);
+    if (kind == usb::TDeviceChangeKind::dcNone) return 0;
+    // The handler may end the watch, and with it the window; the state stays until this call
+    // is over.
     const std::shared_ptr<HiddenWindow::State> keep = state->shared_from_this();
-    const usb::WindowProc proc = state->proc;
-    std::optional<usb::DeviceNotice> notice;
-    if (msg == WM_DEVICECHANGE) notice = decodeNotice(wParam, lParam);
-    usb::WindowMessage message{msg, wParam, notice ? &*notice : nullptr, 0};
-    const RealMessage real{msg, wParam, lParam, state->current};
-    state->current = &real;
+    const usb::DeviceChangeHandler handler = state->handler;
     try {
-        proc(message);
+        handler(kind);
     } catch (...) {
         // Nothing may unwind through the system's frames.
-        message.result = msg == WM_DEVICECHANGE ? 0 : ::DefWindowProcA(hwnd, msg, wParam, lParam);
     }
-    state->current = real.outer;
-    return message.result;
+    return 0;
 }
 
 }  // namespace
 
-HiddenWindow::HiddenWindow(usb::WindowProc proc) : state_(std::make_shared<State>()) {
-    state_->proc = std::move(proc);
+HiddenWindow::HiddenWindow(const GUID& interfaceClass, usb::DeviceChangeHandler handler)
+    : state_(std::make_shared<State>()) {
+    state_->handler = std::move(handler);
     const HINSTANCE instance = ::GetModuleHandleA(nullptr);
     WNDCLASSA windowClass{};
-    windowClass.lpfnWndProc = hiddenWindowProcedure;
+    windowClass.lpfnWndProc = WndProc;
     windowClass.hInstance = instance;
     windowClass.lpszClassName = kHiddenWindowClass;
     ::RegisterClassA(&windowClass);  // fails harmlessly once the class exists
     state_->hwnd = ::CreateWindowExA(0, kHiddenWindowClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE,
                                      nullptr, instance, state_.get());
     state_->live = state_->hwnd != nullptr;
+    registration_ = RegisterInterfaceNotification(interfaceClass, state_->hwnd);
 }
 
 HiddenWindow::~HiddenWindow() {
     state_->live = false;
-    for (const HDEVNOTIFY registration : registrations_) {
-        ::UnregisterDeviceNotification(registration);
-    }
+    if (registration_ != nullptr) ::UnregisterDeviceNotification(registration_);
     if (state_->hwnd != nullptr) ::DestroyWindow(std::exchange(state_->hwnd, nullptr));
 }
 
 HWND HiddenWindow::handle() const {
     return state_->hwnd;
-}
-
-bool HiddenWindow::registerFor(const usb::Guid& interfaceClass) {
-    if (state_->hwnd == nullptr) return false;
-    DEV_BROADCAST_DEVICEINTERFACE_A filter{};
-    filter.dbcc_size = sizeof filter;
-    filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
-    filter.dbcc_reserved = 0;
-    filter.dbcc_classguid = toWin32(interfaceClass);
-    const HDEVNOTIFY registration =
-        ::RegisterDeviceNotificationA(state_->hwnd, &filter, DEVICE_NOTIFY_WINDOW_HANDLE);
-    if (registration == nullptr) return false;
-    registrations_.push_back(registration);
-    return true;
-}
-
-std::intptr_t HiddenWindow::defaultAnswer(const usb::WindowMessage& message) const {
-    if (state_->hwnd == nullptr) return 0;
-    for (const RealMessage* real = state_->current; real != nullptr; real = real->outer) {
-        if (real->msg == message.msg && real->wParam == message.wParam) {
-            return ::DefWindowProcA(state_->hwnd, real->msg, real->wParam, real->lParam);
-        }
-    }
-    return ::DefWindowProcA(state_->hwnd, message.msg, message.wParam, 0);
 }
 
 }  // namespace dialdeck::hostwindows

@@ -1,13 +1,8 @@
 #pragma once
 
-#include <cstdint>
 #include <memory>
-#include <optional>
-#include <vector>
 
 #include "host/windows/Win32.h"
-#include "usb/DeviceNotice.h"
-#include "usb/Guid.h"
 #include "usb/Host.h"
 
 namespace dialdeck::hostwindows {
@@ -15,33 +10,37 @@ namespace dialdeck::hostwindows {
 // The window class of the hidden windows.
 inline constexpr char kHiddenWindowClass[] = "DialdeckDeviceNotices";
 
-// The notice a WM_DEVICECHANGE carries, in the core's terms: the broadcast header and, for a
-// device interface, its class and name (ANSI, as the system gives it to an ANSI window).
-// Nothing for events that carry no notice.
-std::optional<usb::DeviceNotice> decodeNotice(WPARAM event, LPARAM notice);
+// What a WM_DEVICECHANGE means to the links: only the arrival (DBT_DEVICEARRIVAL) and the
+// completed removal (DBT_DEVICEREMOVECOMPLETE) of a device interface count. The notice is read
+// for those two events alone, and only its header's device type.
+usb::TDeviceChangeKind DecodeDeviceChange(WPARAM AEvent, LPARAM ANotice);
 
-// A real hidden window: message-only, of the class above, its messages handed to a
-// WindowProc. Its notice registrations are undone and the window destroyed when it goes.
-class HiddenWindow final : public usb::MessageWindow {
+// A watch of one device interface class: a message-only window of the class above, registered
+// with RegisterDeviceNotification, that hands the arrivals and removals it is sent to the
+// handler (whatever the handler throws ends that notice only) and answers 0 to every
+// WM_DEVICECHANGE; other messages get DefWindowProc. The registration is undone and the window
+// destroyed when the watch goes, also from inside its own handler.
+class HiddenWindow final : public usb::DeviceWatch {
   public:
-    explicit HiddenWindow(usb::WindowProc proc);
+    HiddenWindow(const GUID& interfaceClass, usb::DeviceChangeHandler handler);
     ~HiddenWindow() override;
     HiddenWindow(const HiddenWindow&) = delete;
     HiddenWindow& operator=(const HiddenWindow&) = delete;
 
     // Null when the system would not make the window.
     HWND handle() const;
-    // RegisterDeviceNotification for the arrivals and removals of a device interface class.
-    bool registerFor(const usb::Guid& interfaceClass);
-    // DefWindowProc for a message this window is handling, with the message's own parameters
-    // (the core's message does not carry the second one).
-    std::intptr_t defaultAnswer(const usb::WindowMessage& message) const;
+    // False when the system gave no registration: the window then hears nothing.
+    bool registered() const { return registration_ != nullptr; }
 
     struct State;
 
   private:
     std::shared_ptr<State> state_;
-    std::vector<HDEVNOTIFY> registrations_;
+    HDEVNOTIFY registration_ = nullptr;
 };
+
+// RegisterDeviceNotification of a window for the arrivals and removals of an interface class;
+// null when the system gave none.
+HDEVNOTIFY RegisterInterfaceNotification(const GUID& AGuid, HWND AWindow);
 
 }  // namespace dialdeck::hostwindows

@@ -1,30 +1,27 @@
 #include "host/windows/SetupApiDevices.h"
 
 #include <algorithm>
-#include <cstddef>
-#include <string>
+#include <optional>
 #include <utility>
-
-#include "host/windows/Guids.h"
 
 namespace dialdeck::hostwindows {
 
-SetupApiDevices::InfoList::InfoList(InfoList&& other) noexcept
-    : list_(std::exchange(other.list_, INVALID_HANDLE_VALUE)) {}
-
-SetupApiDevices::InfoList& SetupApiDevices::InfoList::operator=(InfoList&& other) noexcept {
-    if (this != &other) {
-        if (list_ != INVALID_HANDLE_VALUE) ::SetupDiDestroyDeviceInfoList(list_);
-        list_ = std::exchange(other.list_, INVALID_HANDLE_VALUE);
-    }
-    return *this;
-}
-
-SetupApiDevices::InfoList::~InfoList() {
-    if (list_ != INVALID_HANDLE_VALUE) ::SetupDiDestroyDeviceInfoList(list_);
-}
-
 namespace {
+
+// A device information list, destroyed with its owner.
+class InfoList {
+  public:
+    explicit InfoList(HDEVINFO list) : list_(list) {}
+    InfoList(const InfoList&) = delete;
+    InfoList& operator=(const InfoList&) = delete;
+    ~InfoList() {
+        if (list_ != INVALID_HANDLE_VALUE) ::SetupDiDestroyDeviceInfoList(list_);
+    }
+    HDEVINFO get() const { return list_; }
+
+  private:
+    HDEVINFO list_ = INVALID_HANDLE_VALUE;
+};
 
 // The interface's path from its detail data, or nothing (the device data is filled too).
 std::optional<std::string> interfacePath(HDEVINFO list, SP_DEVICE_INTERFACE_DATA& entry,
@@ -47,58 +44,65 @@ std::optional<std::string> interfacePath(HDEVINFO list, SP_DEVICE_INTERFACE_DATA
     return std::string(path, std::find(path, path + room, '\0'));
 }
 
+// The raw bytes of a registry property of a device; empty when it has none.
+std::vector<std::uint8_t> propertyBytes(HDEVINFO list, SP_DEVINFO_DATA& device, DWORD code) {
+    DWORD type = 0;
+    DWORD required = 0;
+    if (::SetupDiGetDeviceRegistryPropertyA(list, &device, code, &type, nullptr, 0, &required)) {
+        return {};  // present and empty
+    }
+    if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER || required == 0) return {};
+    std::vector<std::uint8_t> bytes(required);
+    if (!::SetupDiGetDeviceRegistryPropertyA(list, &device, code, &type, bytes.data(), required,
+                                             &required)) {
+        return {};
+    }
+    bytes.resize(std::min<std::size_t>(bytes.size(), required));
+    return bytes;
+}
+
+// The device's instance id ("USB\VID_22B8&PID_4902&MI_08\6&2C3E4F5&0&0008"), which stays the
+// device's own while it is present; its DevInst number where the system gives no id.
+std::string instanceId(HDEVINFO list, SP_DEVINFO_DATA& device) {
+    DWORD required = 0;
+    ::SetupDiGetDeviceInstanceIdA(list, &device, nullptr, 0, &required);
+    if (required > 0) {
+        std::string id(required, '\0');
+        if (::SetupDiGetDeviceInstanceIdA(list, &device, id.data(), required, nullptr)) {
+            id.resize(id.find('\0') != std::string::npos ? id.find('\0') : id.size());
+            return id;
+        }
+    }
+    return "#" + std::to_string(device.DevInst);
+}
+
 }  // namespace
 
-std::vector<usb::PresentInterface> SetupApiDevices::presentInterfaces(
-    const usb::Guid& interfaceClass) {
-    std::erase_if(walks_, [&](const Walk& walk) { return walk.interfaceClass == interfaceClass; });
-    const GUID guid = toWin32(interfaceClass);
-    InfoList list(
-        ::SetupDiGetClassDevsA(&guid, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE));
+std::string propertyText(const std::vector<std::uint8_t>& bytes) {
+    if (bytes.size() > kPropertyTextSize) return {};
+    return std::string(bytes.begin(), std::find(bytes.begin(), bytes.end(), 0));
+}
+
+std::vector<usb::PresentDevice> presentInterfaces(const GUID& interfaceClass) {
+    InfoList list(::SetupDiGetClassDevsA(&interfaceClass, nullptr, nullptr,
+                                         DIGCF_PRESENT | DIGCF_DEVICEINTERFACE));
     if (list.get() == INVALID_HANDLE_VALUE) return {};
 
-    std::vector<usb::PresentInterface> present;
-    std::vector<SP_DEVINFO_DATA> devices;
+    std::vector<usb::PresentDevice> present;
     for (DWORD index = 0;; ++index) {
         SP_DEVICE_INTERFACE_DATA entry{};
         entry.cbSize = sizeof entry;
-        if (!::SetupDiEnumDeviceInterfaces(list.get(), nullptr, &guid, index, &entry)) break;
+        if (!::SetupDiEnumDeviceInterfaces(list.get(), nullptr, &interfaceClass, index, &entry)) {
+            break;
+        }
         SP_DEVINFO_DATA device{};
         device.cbSize = sizeof device;
         auto path = interfacePath(list.get(), entry, device);
-        if (!path) {
-            present.push_back({static_cast<std::uint32_t>(device.DevInst), {}, false});
-            continue;
-        }
-        devices.push_back(device);
-        present.push_back({static_cast<std::uint32_t>(device.DevInst), std::move(*path), true});
+        if (!path) continue;  // an interface that cannot be described is not listed
+        present.push_back({instanceId(list.get(), device), std::move(*path),
+                           propertyText(propertyBytes(list.get(), device, SPDRP_DEVICEDESC))});
     }
-    walks_.push_back({interfaceClass, std::move(list), std::move(devices)});
     return present;
-}
-
-std::optional<std::vector<std::uint8_t>> SetupApiDevices::property(std::uint32_t devInst,
-                                                                   std::uint32_t code) {
-    for (auto walk = walks_.rbegin(); walk != walks_.rend(); ++walk) {
-        auto device = std::find_if(walk->devices.begin(), walk->devices.end(),
-                                   [&](const SP_DEVINFO_DATA& d) { return d.DevInst == devInst; });
-        if (device == walk->devices.end()) continue;
-        DWORD type = 0;
-        DWORD required = 0;
-        if (::SetupDiGetDeviceRegistryPropertyA(walk->list.get(), &*device, code, &type, nullptr, 0,
-                                                &required)) {
-            return std::vector<std::uint8_t>{};  // present and empty
-        }
-        if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER || required == 0) return std::nullopt;
-        std::vector<std::uint8_t> bytes(required);
-        if (!::SetupDiGetDeviceRegistryPropertyA(walk->list.get(), &*device, code, &type,
-                                                 bytes.data(), required, &required)) {
-            return std::nullopt;
-        }
-        bytes.resize(std::min<std::size_t>(bytes.size(), required));
-        return bytes;
-    }
-    return std::nullopt;
 }
 
 }  // namespace dialdeck::hostwindows

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/windows/Guids.h"
 #include "host/windows/MessageWindows.h"
 #include "host/windows/SetupApiDevices.h"
 #include "host/windows/TickClock.h"
@@ -13,7 +14,6 @@
 namespace dialdeck::hostwindows {
 
 struct WindowsHost::State {
-    SetupApiDevices devices;
     TickClock clock;
     usb::HandleTable<UniqueHandle> handles;
 
@@ -29,29 +29,13 @@ WindowsHost::WindowsHost() : state_(std::make_unique<State>()) {}
 
 WindowsHost::~WindowsHost() = default;
 
-std::vector<usb::PresentInterface> WindowsHost::presentInterfaces(const usb::Guid& interfaceClass) {
-    return state_->devices.presentInterfaces(interfaceClass);
+std::vector<usb::PresentDevice> WindowsHost::presentDevices(usb::DeviceKind kind) {
+    return presentInterfaces(interfaceClassOf(kind));
 }
 
-std::optional<std::vector<std::uint8_t>> WindowsHost::deviceProperty(std::uint32_t devInst,
-                                                                     std::uint32_t code) {
-    return state_->devices.property(devInst, code);
-}
-
-std::unique_ptr<usb::MessageWindow> WindowsHost::createMessageWindow(usb::WindowProc proc) {
-    return std::make_unique<HiddenWindow>(std::move(proc));
-}
-
-bool WindowsHost::registerDeviceNotification(usb::MessageWindow& window,
-                                             const usb::Guid& interfaceClass) {
-    auto* hidden = dynamic_cast<HiddenWindow*>(&window);
-    return hidden != nullptr && hidden->registerFor(interfaceClass);
-}
-
-std::intptr_t WindowsHost::defWindowProc(usb::MessageWindow& window,
-                                         const usb::WindowMessage& message) {
-    const auto* hidden = dynamic_cast<const HiddenWindow*>(&window);
-    return hidden != nullptr ? hidden->defaultAnswer(message) : 0;
+std::unique_ptr<usb::DeviceWatch> WindowsHost::watch(usb::DeviceKind kind,
+                                                     usb::DeviceChangeHandler handler) {
+    return std::make_unique<HiddenWindow>(interfaceClassOf(kind), std::move(handler));
 }
 
 void WindowsHost::dispatchNotices() {

@@ -7,9 +7,10 @@
 
 namespace dialdeck::hostwindows {
 
-// The Host over Win32: enumeration through SetupAPI, notices through real hidden windows
-// registered with RegisterDeviceNotification, P2K control requests as DeviceIoControl, the
-// modem through the comm API, and GetTickCount.
+// The Host over Win32: a P2K interface is an interface of the phone maker's P2K command class, a
+// modem port any USB device interface; both are listed through SetupAPI and watched through
+// hidden windows registered with RegisterDeviceNotification; P2K control requests as
+// DeviceIoControl, the modem through the comm API, and GetTickCount.
 //
 // Device paths are the system's: the interface paths SetupAPI gives, or anything else
 // CreateFileA opens (\\.\COM9). Every device is opened for overlapped I/O, so that a
@@ -21,24 +22,19 @@ namespace dialdeck::hostwindows {
 // event loop calls waitForNotices() and then dispatchNotices().
 class WindowsHost final : public usb::Host {
   public:
-    // The bound of a write whose time-out fields are both 0 ("no time-out"), as on Linux: a
-    // port that never drains must not hang the GUI thread.
-    static constexpr std::uint32_t kUnboundedWriteLimitMs = 3000;
+    // The bound of a write whose time-out fields are both 0, as in every host.
+    static constexpr std::uint32_t kUnboundedWriteLimitMs = usb::kUnboundedWriteLimitMs;
 
     WindowsHost();
     ~WindowsHost() override;
     WindowsHost(const WindowsHost&) = delete;
     WindowsHost& operator=(const WindowsHost&) = delete;
 
-    std::vector<usb::PresentInterface> presentInterfaces(const usb::Guid& interfaceClass) override;
-    std::optional<std::vector<std::uint8_t>> deviceProperty(std::uint32_t devInst,
-                                                            std::uint32_t code) override;
-
-    std::unique_ptr<usb::MessageWindow> createMessageWindow(usb::WindowProc proc) override;
-    bool registerDeviceNotification(usb::MessageWindow& window,
-                                    const usb::Guid& interfaceClass) override;
-    std::intptr_t defWindowProc(usb::MessageWindow& window,
-                                const usb::WindowMessage& message) override;
+    // The interfaces of the kind's class (Guids.h) that SetupAPI lists.
+    std::vector<usb::PresentDevice> presentDevices(usb::DeviceKind kind) override;
+    // A hidden window registered for the kind's class (MessageWindows.h).
+    std::unique_ptr<usb::DeviceWatch> watch(usb::DeviceKind kind,
+                                            usb::DeviceChangeHandler handler) override;
     // Hands every message waiting for this thread to its window: for a program without an
     // event loop, which has no other windows.
     void dispatchNotices() override;

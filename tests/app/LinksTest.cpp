@@ -69,7 +69,7 @@ TEST_F(LinksTest, PhonesPresentAtStartAreServedAsOnTheirArrival) {
     bus.dispatchNotices();
     ASSERT_EQ(modem.mode(), PhoneMode::P2K);
     EXPECT_EQ(phones.Count(), 3);
-    EXPECT_EQ(phones.GetItem(0)->ModemInfo().DevInst, first.p2kDevInst());
+    EXPECT_EQ(phones.GetItem(0)->ModemInfo().Id, first.p2kId());
     EXPECT_EQ(bus.opens(), 2);  // the first phone and the modem's port
 }
 

@@ -41,7 +41,7 @@ class AtFixture : public ::testing::Test {
 
     usb::TUSBDevise modemRecord(const sim::VirtualPhone& phone) {
         usb::TUSBDevise record;
-        record.DevInst = phone.usbDevInst();
+        record.Id = phone.usbId();
         record.DevicePath = phone.modemPath();
         record.DeviceDesc = "Motorola USB Modem";
         return record;

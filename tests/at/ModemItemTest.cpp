@@ -133,7 +133,7 @@ TEST_F(ModemItemTest, SwitchModeSendsTheModeCommandsWithTheirReportsInOrder) {
     ASSERT_TRUE(item.Open());
     reports.clear();
 
-    item.SwitchMode(0);
+    EXPECT_TRUE(item.SwitchMode(0));
 
     EXPECT_EQ(reports, (std::vector<Report>{info("Phone Write Data", true),
                                             info("Phone Send Command"), info("Phone Switch")}));
@@ -145,7 +145,7 @@ TEST_F(ModemItemTest, SelectorsOneAndTwoAndAnUnknownSelector) {
     phone.clearRecords();
     reports.clear();
 
-    item.SwitchMode(3);
+    EXPECT_FALSE(item.SwitchMode(3));
     EXPECT_TRUE(reports.empty());
     EXPECT_TRUE(phone.written().empty());
 
@@ -171,7 +171,7 @@ TEST_F(ModemItemTest, OperationsOnAClosedItemFailWithTheirMessages) {
     EXPECT_FALSE(item.Close());
     EXPECT_EQ(item.Write(reinterpret_cast<const std::uint8_t*>("AT"), 2), 0u);
     EXPECT_FALSE(item.SendCommand("AT"));
-    item.SwitchMode(0);
+    EXPECT_FALSE(item.SwitchMode(0));
 
     EXPECT_EQ(reports, (std::vector<Report>{
                            error("Close Phone Failed"),

@@ -12,9 +12,9 @@ using sim::PhoneMode;
 
 class ModemListTest : public AtFixture {
   protected:
-    std::vector<std::uint32_t> devInsts(TMotoATModemList& list) {
-        std::vector<std::uint32_t> out;
-        for (int i = 0; i < list.Count(); ++i) out.push_back(list.GetItem(i)->ModemInfo().DevInst);
+    std::vector<std::string> ids(TMotoATModemList& list) {
+        std::vector<std::string> out;
+        for (int i = 0; i < list.Count(); ++i) out.push_back(list.GetItem(i)->ModemInfo().Id);
         return out;
     }
 };
@@ -54,7 +54,7 @@ TEST_F(TwoOpenModemsTest, FirstOfTwoUnpluggedTheSecondMovesToIndexZero) {
     first.unplug();
     bus.dispatchNotices();
 
-    EXPECT_EQ(devInsts(mode.DeviseList()), (std::vector<std::uint32_t>{second.usbDevInst()}));
+    EXPECT_EQ(ids(mode.DeviseList()), (std::vector<std::string>{second.usbId()}));
     EXPECT_EQ(mode.DeviseList().GetItem(0), survivor);
     EXPECT_TRUE(survivor->IsOpen());  // the item that stays keeps its open port
     EXPECT_EQ(reports, (std::vector<Report>{info("Phone Close")}));
@@ -106,10 +106,10 @@ TEST_F(ModemListTest, AnyUsbArrivalRaisesOnArrivalWithTheListInStep) {
     });
     mode.SetOnRemove([&](TMotoATMode&) { ++removals; });
 
-    const std::uint32_t mouse = bus.plugMouse();
+    const std::string mouse = bus.plugMouse();
     bus.dispatchNotices();
     EXPECT_EQ(arrivals, 1);
-    EXPECT_EQ(devInsts(mode.DeviseList()), (std::vector<std::uint32_t>{modem.usbDevInst()}));
+    EXPECT_EQ(ids(mode.DeviseList()), (std::vector<std::string>{modem.usbId()}));
     EXPECT_EQ(mode.DeviseList().GetItem(0), item);
     EXPECT_TRUE(item->IsOpen());
 
@@ -173,8 +173,8 @@ TEST_F(ModemListTest, AddDeviseKeepsTheFirstItemOfADevice) {
 
     EXPECT_EQ(list.AddDevise(again), nullptr);
     EXPECT_EQ(list.GetItem(0)->ModemInfo().DevicePath, modem.modemPath());
-    EXPECT_EQ(list.FindDevise(modem.usbDevInst()), list.GetItem(0));
-    EXPECT_EQ(list.FindDevise(modem.usbDevInst() + 1000), nullptr);
+    EXPECT_EQ(list.FindDevise(modem.usbId()), list.GetItem(0));
+    EXPECT_EQ(list.FindDevise(modem.usbId() + "0"), nullptr);
 }
 
 TEST_F(ModemListTest, AboutIsFixed) {
@@ -195,7 +195,7 @@ TEST_F(ModemListTest, DestroyingTheComponentClosesOpenPorts) {
     }
     EXPECT_EQ(reports, (std::vector<Report>{info("Phone Close")}));
     EXPECT_TRUE(bus.everyHandleClosedOnce());
-    EXPECT_EQ(bus.windowCount(), 0u);
+    EXPECT_EQ(bus.watchCount(), 0u);
 }
 
 }  // namespace

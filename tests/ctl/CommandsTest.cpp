@@ -48,7 +48,7 @@ class CommandsTest : public ::testing::Test {
     }
 
     std::string p2kLine(const sim::VirtualPhone& phone) const {
-        return "p2k\t" + std::to_string(phone.p2kDevInst()) + '\t' + phone.p2kPath() +
+        return "p2k\t" + phone.p2kId() + '\t' + phone.p2kPath() +
                "\tMotorola Test Command Interface";
     }
 
@@ -72,11 +72,11 @@ TEST_F(CommandsTest, ListShowsEachPhoneInP2KModeAndEachModem) {
     bus.plugMouse();
 
     EXPECT_EQ(listPhones(bus, console()), kExitOk);
-    EXPECT_EQ(lines(out), (std::vector<std::string>{
-                              p2kLine(p2k),
-                              "modem\t" + std::to_string(modem.usbDevInst()) + '\t' +
-                                  modem.modemPath() + "\tMotorola USB Modem",
-                          }));
+    EXPECT_EQ(lines(out),
+              (std::vector<std::string>{
+                  p2kLine(p2k),
+                  "modem\t" + modem.usbId() + '\t' + modem.modemPath() + "\tMotorola USB Modem",
+              }));
     EXPECT_EQ(err.str(), "");
     EXPECT_EQ(bus.opens(), 0);  // listing opens nothing
 }

@@ -20,20 +20,22 @@ class RecordingItem {
   public:
     RecordingItem(usb::Host&, const usb::TUSBDevise& ADevise) : info_(ADevise) {}
     ~RecordingItem() {
-        if (onGone_) onGone_(info_.DevInst);
+        if (onGone_) onGone_(info_.Id);
     }
     const usb::TUSBDevise& ModemInfo() const { return info_; }
-    void setOnGone(std::function<void(std::uint32_t)> handler) { onGone_ = std::move(handler); }
+    void setOnGone(std::function<void(const std::string&)> handler) {
+        onGone_ = std::move(handler);
+    }
 
   private:
     usb::TUSBDevise info_;
-    std::function<void(std::uint32_t)> onGone_;
+    std::function<void(const std::string&)> onGone_;
 };
 
 class RecordingList : public DeviceList<RecordingItem> {
   public:
     RecordingList(usb::Host& AHost, DeleteOrder order)
-        : DeviceList(AHost, {usb::kP2KCommandInterfaceClass, "Test Command Interface", order}) {}
+        : DeviceList(AHost, {usb::DeviceKind::P2KInterface, "Test Command Interface", order}) {}
 };
 
 struct OrderCase {
@@ -55,13 +57,13 @@ class DeviceListOrderTest : public ::testing::TestWithParam<OrderCase> {
 // A refresh deletes the items of gone devices in the list's order, and the items that stay
 // keep theirs; the list's own end destroys the rest from the last to the first.
 TEST_P(DeviceListOrderTest, DeletesInTheListsOrderAndEndsWithTheLastItem) {
-    std::vector<std::uint32_t> phones;
-    for (int i = 0; i < 4; ++i) phones.push_back(bus.plugPhone().p2kDevInst());
+    std::vector<std::string> phones;
+    for (int i = 0; i < 4; ++i) phones.push_back(bus.plugPhone().p2kId());
     auto list = std::make_unique<RecordingList>(bus, GetParam().order);
     ASSERT_EQ(list->Count(), 4);
-    std::vector<std::uint32_t> gone;
+    std::vector<std::string> gone;
     for (int i = 0; i < list->Count(); ++i) {
-        list->GetItem(i)->setOnGone([&gone](std::uint32_t devInst) { gone.push_back(devInst); });
+        list->GetItem(i)->setOnGone([&gone](const std::string& id) { gone.push_back(id); });
     }
     RecordingItem* const second = list->GetItem(1);
     RecordingItem* const fourth = list->GetItem(3);
@@ -70,7 +72,7 @@ TEST_P(DeviceListOrderTest, DeletesInTheListsOrderAndEndsWithTheLastItem) {
     bus.phone(2).unplug();
     list->Refresh();
 
-    std::vector<std::uint32_t> expected;
+    std::vector<std::string> expected;
     for (int phone : GetParam().goneInRefresh) expected.push_back(phones[phone]);
     EXPECT_EQ(gone, expected);
     ASSERT_EQ(list->Count(), 2);
@@ -79,7 +81,7 @@ TEST_P(DeviceListOrderTest, DeletesInTheListsOrderAndEndsWithTheLastItem) {
 
     gone.clear();
     list.reset();
-    EXPECT_EQ(gone, (std::vector<std::uint32_t>{phones[3], phones[1]}));
+    EXPECT_EQ(gone, (std::vector<std::string>{phones[3], phones[1]}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

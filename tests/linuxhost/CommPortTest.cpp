@@ -54,9 +54,9 @@ struct Pty {
 using CommPortTest = HostFixture;
 
 TEST_F(CommPortTest, TheModemPortTakesTheSwitchCommandRawAndEchoesNothingBack) {
-    const auto present = host->presentInterfaces(usb::GUID_DEVINTERFACE_USB_DEVICE);
-    ASSERT_EQ(present[1].devicePath, "/dev/ttyACM0");
-    const auto handle = host->open(present[1].devicePath);
+    const auto present = host->presentDevices(usb::DeviceKind::ModemPort);
+    ASSERT_EQ(present[1].path, "/dev/ttyACM0");
+    const auto handle = host->open(present[1].path);
     ASSERT_NE(handle, usb::kInvalidHandleValue);
     const auto baud = host->commBaudRate(handle);
     ASSERT_TRUE(baud);

@@ -30,9 +30,4 @@ class HostFixture : public ::testing::Test {
     std::unique_ptr<LinuxHost> host;
 };
 
-// Property bytes as a string (zero bytes included), or "<absent>".
-inline std::string bytesText(const std::optional<std::vector<std::uint8_t>>& bytes) {
-    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string("<absent>");
-}
-
 }  // namespace dialdeck::hostlinux::test

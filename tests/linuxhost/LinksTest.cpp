@@ -31,21 +31,17 @@ using LinksTest = HostFixture;
 
 TEST_F(LinksTest, EachFilterKeepsOnlyThePhoneInItsMode) {
     usb::TUSBDevises found;
-    usb::GetUSBDevises(*host, usb::kP2KCommandInterfaceClass, "Test Command Interface", found);
+    usb::GetUSBDevises(*host, usb::DeviceKind::P2KInterface, "Test Command Interface", found);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].DevicePath, "usb:001:005:8");
     EXPECT_EQ(found[0].DeviceDesc, "Motorola Test Command Interface");
-    EXPECT_EQ(found[0].HardwareID, "USB\\VID_22B8&PID_4902&REV_0001&MI_08");
-    EXPECT_EQ(found[0].Mfg, "Motorola Inc.");
-    EXPECT_EQ(found[0].BusNumber, 1u);
 
-    usb::GetUSBDevises(*host, usb::GUID_DEVINTERFACE_USB_DEVICE, "Motorola USB Modem", found);
+    usb::GetUSBDevises(*host, usb::DeviceKind::ModemPort, "Motorola USB Modem", found);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].DevicePath, "/dev/ttyACM0");
-    EXPECT_EQ(found[0].FriendlyName, "Motorola Phone (V3)");
-    EXPECT_EQ(found[0].Service, "cdc_acm");
+    EXPECT_EQ(found[0].DeviceDesc, "Motorola USB Modem");
 
-    usb::GetUSBDevises(*host, usb::GUID_DEVINTERFACE_USB_DEVICE, "", found);
+    usb::GetUSBDevises(*host, usb::DeviceKind::ModemPort, "", found);
     EXPECT_EQ(found.size(), 3u);
 }
 

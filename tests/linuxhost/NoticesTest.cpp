@@ -1,51 +1,35 @@
 #include <poll.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "HostFixture.h"
-#include "usb/DeviceNotice.h"
-#include "usb/Guid.h"
 
 namespace dialdeck::hostlinux::test {
 namespace {
 
-struct Heard {
-    std::uint32_t event;
-    std::string path;
-    friend bool operator==(const Heard&, const Heard&) = default;
-};
+using usb::DeviceKind;
+using Change = usb::TDeviceChangeKind;
+using Changes = std::vector<Change>;
+constexpr Change arrival = Change::dcArrival;
+constexpr Change removal = Change::dcRemove;
 
-std::ostream& operator<<(std::ostream& out, const Heard& heard) {
-    return out << (heard.event == usb::DBT_DEVICEARRIVAL ? "arrival " : "removal ") << heard.path;
-}
-
-Heard arrival(std::string path) {
-    return {usb::DBT_DEVICEARRIVAL, std::move(path)};
-}
-Heard removal(std::string path) {
-    return {usb::DBT_DEVICEREMOVECOMPLETE, std::move(path)};
-}
-
-// A hidden window registered for one class; it checks every message's shape.
+// A watch of one kind that keeps what it heard.
 struct Listener {
-    Listener(usb::Host& host, const usb::Guid& interfaceClass) : interfaceClass(interfaceClass) {
-        window = host.createMessageWindow([this](usb::WindowMessage& message) {
-            EXPECT_EQ(message.msg, usb::WM_DEVICECHANGE);
-            ASSERT_NE(message.notice, nullptr);
-            EXPECT_EQ(message.notice->deviceType, usb::DBT_DEVTYP_DEVICEINTERFACE);
-            EXPECT_EQ(message.notice->classGuid, this->interfaceClass);
-            heard.push_back({static_cast<std::uint32_t>(message.wParam), message.notice->name});
-        });
-        registered = host.registerDeviceNotification(*window, interfaceClass);
-    }
-    std::vector<Heard> take() { return std::exchange(heard, {}); }
+    Listener(usb::Host& host, DeviceKind kind)
+        : watch(host.watch(kind, [this](Change change) { heard.push_back(change); })) {}
+    Changes take() { return std::exchange(heard, {}); }
 
-    usb::Guid interfaceClass;
-    std::unique_ptr<usb::MessageWindow> window;
-    bool registered = false;
-    std::vector<Heard> heard;
+    std::unique_ptr<usb::DeviceWatch> watch;
+    Changes heard;
 };
+
+std::vector<std::string> paths(usb::Host& host, DeviceKind kind) {
+    std::vector<std::string> found;
+    for (const auto& device : host.presentDevices(kind)) found.push_back(device.path);
+    return found;
+}
 
 class NoticesTest : public HostFixture {
   protected:
@@ -54,13 +38,12 @@ class NoticesTest : public HostFixture {
         return ::poll(&fd, 1, 0) == 1;
     }
 
-    Listener p2k{*host, usb::kP2KCommandInterfaceClass};
-    Listener all{*host, usb::GUID_DEVINTERFACE_USB_DEVICE};
+    Listener p2k{*host, DeviceKind::P2KInterface};
+    Listener all{*host, DeviceKind::ModemPort};
 };
 
 TEST_F(NoticesTest, DevicesPresentAtStartRaiseNothing) {
-    EXPECT_TRUE(p2k.registered);
-    EXPECT_TRUE(all.registered);
+    ASSERT_NE(p2k.watch, nullptr);
     EXPECT_GE(host->noticeFd(), 0);
     EXPECT_FALSE(noticesWait());
     host->dispatchNotices();
@@ -68,22 +51,25 @@ TEST_F(NoticesTest, DevicesPresentAtStartRaiseNothing) {
     EXPECT_TRUE(all.take().empty());
 }
 
-TEST_F(NoticesTest, AP2KPhoneArrivesAndLeavesOnceInEachClass) {
+TEST_F(NoticesTest, AP2KPhoneArrivesAndLeavesOnceInEachKind) {
     const std::string phone = devices::kRoot + "/usb1/1-3";
     bed.add(devices::p2kPhone(phone, 1, 7));
     EXPECT_TRUE(noticesWait());
     host->dispatchNotices();
     EXPECT_FALSE(noticesWait());
-    EXPECT_EQ(p2k.take(), std::vector{arrival("usb:001:007:8")});
-    EXPECT_EQ(all.take(), std::vector{arrival("/dev/bus/usb/001/007")});
+    EXPECT_EQ(p2k.take(), Changes{arrival});
+    EXPECT_EQ(all.take(), Changes{arrival});
+    EXPECT_EQ(paths(*host, DeviceKind::P2KInterface),
+              (std::vector<std::string>{"usb:001:005:8", "usb:001:007:8"}));
 
     // The kernel's order: the interfaces leave before their device.
     bed.uevent(phone + "/1-3:1.8", "remove");
     bed.uevent(phone + "/1-3:1.0", "remove");
     bed.unplug(phone);
     host->dispatchNotices();
-    EXPECT_EQ(p2k.take(), std::vector{removal("usb:001:007:8")});
-    EXPECT_EQ(all.take(), std::vector{removal("/dev/bus/usb/001/007")});
+    EXPECT_EQ(p2k.take(), Changes{removal});
+    EXPECT_EQ(all.take(), Changes{removal});
+    EXPECT_EQ(paths(*host, DeviceKind::P2KInterface), std::vector<std::string>{"usb:001:005:8"});
 }
 
 TEST_F(NoticesTest, AModemArrivesWhenItsTtyExistsAndLeavesOnce) {
@@ -94,57 +80,66 @@ TEST_F(NoticesTest, AModemArrivesWhenItsTtyExistsAndLeavesOnce) {
 
     bed.add(devices::modemTty(modem, "ttyACM1", 1));
     host->dispatchNotices();
-    EXPECT_EQ(all.take(), std::vector{arrival("/dev/ttyACM1")});
+    EXPECT_EQ(all.take(), Changes{arrival});
+    EXPECT_EQ(paths(*host, DeviceKind::ModemPort).size(), 4u);
 
     bed.uevent(modem + "/1-4:1.0/tty/ttyACM1", "remove");
     bed.uevent(modem + "/1-4:1.0", "remove");
     bed.uevent(modem + "/1-4:1.1", "remove");
     bed.unplug(modem);
     host->dispatchNotices();
-    EXPECT_EQ(all.take(), std::vector{removal("/dev/ttyACM1")});
+    EXPECT_EQ(all.take(), Changes{removal});
     EXPECT_TRUE(p2k.take().empty());
+    EXPECT_EQ(paths(*host, DeviceKind::ModemPort).size(), 3u);
 }
 
 TEST_F(NoticesTest, ModeSwitchAtTheSamePortRemovesTheModemAndBringsTheCommandInterface) {
-    const auto before = host->presentInterfaces(usb::GUID_DEVINTERFACE_USB_DEVICE);
+    const auto before = host->presentDevices(DeviceKind::ModemPort);
     bed.unplug(devices::kModemPhone);
     bed.add(devices::p2kPhone(devices::kModemPhone, 1, 9));
     host->dispatchNotices();
-    EXPECT_EQ(all.take(), (std::vector{removal("/dev/ttyACM0"), arrival("/dev/bus/usb/001/009")}));
-    EXPECT_EQ(p2k.take(), std::vector{arrival("usb:001:009:8")});
+    EXPECT_EQ(all.take(), (Changes{removal, arrival}));
+    EXPECT_EQ(p2k.take(), Changes{arrival});
 
-    // The device at the modem's port is a new device: it has a new DevInst.
-    const auto after = host->presentInterfaces(usb::GUID_DEVINTERFACE_USB_DEVICE);
+    // The device at the modem's port is a new device: it has a new id.
+    const auto after = host->presentDevices(DeviceKind::ModemPort);
     ASSERT_EQ(after.size(), 3u);
-    EXPECT_EQ(after[1].devicePath, "/dev/bus/usb/001/009");
-    for (const auto& old : before) EXPECT_NE(after[1].devInst, old.devInst);
+    EXPECT_EQ(after[1].path, "/dev/bus/usb/001/009");
+    for (const auto& old : before) EXPECT_NE(after[1].id, old.id);
 }
 
-TEST_F(NoticesTest, OnlyLiveWindowsOfTheClassHearAndAWindowMayCloseItselfWhileHandling) {
-    all.window.reset();
-    std::unique_ptr<usb::MessageWindow> selfClosing;
-    int selfClosingCalls = 0;
-    selfClosing = host->createMessageWindow([&](usb::WindowMessage&) {
-        ++selfClosingCalls;
-        selfClosing.reset();
+TEST_F(NoticesTest, OnlyLiveWatchesOfTheKindHearAndAWatchMayEndItselfWhileHandling) {
+    all.watch.reset();
+    std::unique_ptr<usb::DeviceWatch> selfEnding;
+    int selfEndingCalls = 0;
+    selfEnding = host->watch(DeviceKind::P2KInterface, [&](Change) {
+        ++selfEndingCalls;
+        selfEnding.reset();
     });
-    EXPECT_TRUE(host->registerDeviceNotification(*selfClosing, usb::kP2KCommandInterfaceClass));
 
     bed.add(devices::p2kPhone(devices::kRoot + "/usb1/1-3", 1, 7));
     host->dispatchNotices();
     EXPECT_EQ(p2k.take().size(), 1u);
     EXPECT_TRUE(all.take().empty());
-    EXPECT_EQ(selfClosingCalls, 1);
-    EXPECT_EQ(selfClosing, nullptr);
-
-    usb::WindowMessage other{0x0010, 0, nullptr, 0};
-    EXPECT_EQ(host->defWindowProc(*p2k.window, other), 0);
+    EXPECT_EQ(selfEndingCalls, 1);
+    EXPECT_EQ(selfEnding, nullptr);
 }
 
-TEST_F(NoticesTest, AWindowOutlivingItsHostIsHarmless) {
-    auto window = host->createMessageWindow([](usb::WindowMessage&) {});
+TEST_F(NoticesTest, AHandlerThatThrowsCostsTheOtherWatchesNothing) {
+    const auto throwing =
+        host->watch(DeviceKind::P2KInterface, [](Change) { throw std::runtime_error("failed"); });
+    Listener later{*host, DeviceKind::P2KInterface};
+
+    bed.add(devices::p2kPhone(devices::kRoot + "/usb1/1-3", 1, 7));
+    host->dispatchNotices();
+    EXPECT_EQ(p2k.take(), Changes{arrival});
+    EXPECT_EQ(later.take(), Changes{arrival});
+}
+
+TEST_F(NoticesTest, AWatchOutlivingItsHostIsHarmless) {
+    auto watch = host->watch(DeviceKind::ModemPort, [](Change) {});
     host.reset();
-    window.reset();
+    watch.reset();
 }
 
 }  // namespace

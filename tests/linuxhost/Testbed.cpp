@@ -183,9 +183,10 @@ std::string modemTty(const std::string& deviceSysPath, const std::string& ttyNam
            "\nA: dev=166:" + std::to_string(minor) + "\n\n";
 }
 
-std::string mouse() {
-    return usbDevice({kMouse, 2, 3, 0x046D, 0xC077, 0x7200, "Logitech", "USB Optical Mouse", 0x00},
-                     {{0, 0x03, 0x01, 0x02, "usbhid", ""}});
+std::string mouse(unsigned address) {
+    return usbDevice(
+        {kMouse, 2, address, 0x046D, 0xC077, 0x7200, "Logitech", "USB Optical Mouse", 0x00},
+        {{0, 0x03, 0x01, 0x02, "usbhid", ""}});
 }
 
 }  // namespace devices

@@ -38,13 +38,13 @@ inline const std::string kRoot = "/sys/devices/pci0000:00/0000:00:14.0";
 inline const std::string kP2KPhone = kRoot + "/usb1/1-1";
 // A phone in modem mode at bus 1, address 6: CDC-ACM interfaces 0 and 1, tty ttyACM0.
 inline const std::string kModemPhone = kRoot + "/usb1/1-2";
-// A mouse at bus 2, address 3, behind a hub port: "2-1.4".
+// A mouse at bus 2, address 3 (another when it is plugged in again), behind a hub port: "2-1.4".
 inline const std::string kMouse = kRoot + "/usb2/2-1/2-1.4";
 
 std::string p2kPhone(const std::string& sysPath, unsigned bus, unsigned address);
 std::string modemPhone(const std::string& sysPath, unsigned bus, unsigned address);
 std::string modemTty(const std::string& deviceSysPath, const std::string& ttyName, unsigned minor);
-std::string mouse();
+std::string mouse(unsigned address = 3);
 
 }  // namespace devices
 

@@ -79,7 +79,7 @@ TEST_F(MotoP2KModeTest, RefreshKeepsItemsThatStayAndDeletesEveryGoneOne) {
     EXPECT_EQ(item(), first);  // the same item, still open, counter kept
     EXPECT_TRUE(first->IsOpen());
     EXPECT_EQ(first->Sequence(), 1u);
-    EXPECT_EQ(mode->DeviseList().GetItem(1)->ModemInfo().DevInst, second.p2kDevInst());
+    EXPECT_EQ(mode->DeviseList().GetItem(1)->ModemInfo().Id, second.p2kId());
     EXPECT_EQ(mode->DeviseList().AddDevise(first->ModemInfo()), nullptr);
 
     // The first two go at once: one refresh deletes both, closing each.
@@ -89,7 +89,7 @@ TEST_F(MotoP2KModeTest, RefreshKeepsItemsThatStayAndDeletesEveryGoneOne) {
     second.unplug();
     mode->DeviseList().Refresh();
     ASSERT_EQ(mode->DeviseList().Count(), 1);
-    EXPECT_EQ(item()->ModemInfo().DevInst, third.p2kDevInst());
+    EXPECT_EQ(item()->ModemInfo().Id, third.p2kId());
     EXPECT_EQ(texts(), (std::vector<std::string>{"Close Phone", "Close Phone"}));
     EXPECT_EQ(bus.openHandles(), 0);
 }
@@ -120,15 +120,11 @@ TEST_F(MotoP2KModeTest, ARepluggedPhoneComesBackAsANewItemWithTheHandler) {
 TEST_F(MotoP2KModeTest, OtherNoticesDoNothingNotEvenARefresh) {
     watch();
     const int enumerations = bus.enumerations();
-    usb::DeviceNotice notice;
-    notice.classGuid = usb::kP2KCommandInterfaceClass;
-    bus.postNotice(usb::kP2KCommandInterfaceClass, usb::DBT_DEVICEQUERYREMOVE, notice);
-    bus.postNotice(usb::kP2KCommandInterfaceClass, usb::DBT_DEVICEREMOVEPENDING, notice);
-    notice.deviceType = usb::DBT_DEVTYP_VOLUME;
-    bus.postBroadcast(usb::DBT_DEVICEARRIVAL, notice);
-    notice.deviceType = usb::DBT_DEVTYP_PORT;
-    bus.postBroadcast(usb::DBT_DEVICEREMOVECOMPLETE, notice);
-    bus.postBroadcast(0x0007, std::nullopt);  // devices changed, no notice
+    // What the host hands on that is neither an arrival nor a removal, and the changes of the
+    // other kind of device.
+    bus.postChange(usb::DeviceKind::P2KInterface, usb::TDeviceChangeKind::dcNone);
+    bus.postChange(usb::DeviceKind::ModemPort, usb::TDeviceChangeKind::dcArrival);
+    bus.postChange(usb::DeviceKind::ModemPort, usb::TDeviceChangeKind::dcRemove);
     bus.dispatchNotices();
     EXPECT_EQ(bus.enumerations(), enumerations);
     EXPECT_TRUE(events.empty());
@@ -171,7 +167,7 @@ TEST_F(MotoP2KModeTest, PhonesPresentAtStartRaiseNoArrival) {
     const sim::VirtualPhone& third = bus.plugPhone();
     bus.dispatchNotices();
     EXPECT_EQ(events, (std::vector<std::string>{"arrival 3"}));
-    EXPECT_EQ(mode->DeviseList().GetItem(2)->ModemInfo().DevInst, third.p2kDevInst());
+    EXPECT_EQ(mode->DeviseList().GetItem(2)->ModemInfo().Id, third.p2kId());
     for (int i = 0; i < 3; ++i) EXPECT_FALSE(mode->DeviseList().GetItem(i)->IsOpen()) << i;
     EXPECT_EQ(bus.opens(), 1);  // the fixture's, before the restart
 }
@@ -234,14 +230,14 @@ TEST_F(MotoP2KModeTest, DestroyingTheListClosesTheLastItemFirst) {
     bus.plugPhone();
     bus.dispatchNotices();
     ASSERT_EQ(mode->DeviseList().Count(), 3);
-    std::vector<std::uint32_t> order;
+    std::vector<std::string> order;
     for (int i = 0; i < 3; ++i)
-        order.insert(order.begin(), mode->DeviseList().GetItem(i)->ModemInfo().DevInst);
+        order.insert(order.begin(), mode->DeviseList().GetItem(i)->ModemInfo().Id);
     for (int i = 1; i < 3; ++i) ASSERT_TRUE(mode->DeviseList().GetItem(i)->Open());
 
-    std::vector<std::uint32_t> closed;
+    std::vector<std::string> closed;
     mode->SetOnDebug([&closed](TMotoP2KModemItem& it, const std::string& text, TDebugType, bool) {
-        if (text == "Close Phone") closed.push_back(it.ModemInfo().DevInst);
+        if (text == "Close Phone") closed.push_back(it.ModemInfo().Id);
     });
     mode.reset();
     EXPECT_EQ(closed, order);
@@ -259,7 +255,7 @@ TEST_F(MotoP2KModeTest, AnEmptyDebugHandlerClearsEveryItems) {
 
 TEST_F(MotoP2KModeTest, WithoutARegistrationNoNoticeArrives) {
     mode.reset();
-    bus.setRegistrationsFail(true);
+    bus.setWatchesFail(true);
     mode = std::make_unique<TMotoP2KMode>(bus);
     watch();
     bus.plugPhone();
@@ -312,7 +308,7 @@ TEST_F(MotoP2KModeTest, DestroyingTheComponentClosesOpenItems) {
     mode.reset();
     EXPECT_EQ(texts(), (std::vector<std::string>{"Close Phone"}));
     EXPECT_TRUE(bus.everyHandleClosedOnce());
-    EXPECT_EQ(bus.windowCount(), 0u);
+    EXPECT_EQ(bus.watchCount(), 0u);
 }
 
 }  // namespace

@@ -125,7 +125,7 @@ TEST_F(VirtualBusTest, ARequestThatNeverCompletesCostsTheWaitLimitAndIsCancelled
 
 TEST_F(VirtualBusTest, AVanishingPhoneFailsLaterRequestsAndItsHandleStillCloses) {
     VirtualPhone& phone = bus.plugPhone();
-    const std::uint32_t firstDevInst = phone.p2kDevInst();
+    const std::string firstId = phone.p2kId();
     const usb::DeviceHandle h = bus.open(phone.p2kPath());
     phone.vanishAtRequest(2);
 
@@ -134,14 +134,14 @@ TEST_F(VirtualBusTest, AVanishingPhoneFailsLaterRequestsAndItsHandleStillCloses)
     EXPECT_EQ(phone.mode(), PhoneMode::Gone);
     EXPECT_EQ(request(h, Status()).outcome, usb::RequestOutcome::WaitFailed);
     EXPECT_EQ(phone.requests().size(), 2u);  // the third never reached it
-    EXPECT_TRUE(bus.presentInterfaces(usb::kP2KCommandInterfaceClass).empty());
+    EXPECT_TRUE(bus.presentDevices(usb::DeviceKind::P2KInterface).empty());
 
     EXPECT_TRUE(bus.close(h));
     EXPECT_FALSE(bus.close(h));
     EXPECT_FALSE(bus.everyHandleClosedOnce());  // a second close was tried
 
     phone.plug(PhoneMode::P2K);
-    EXPECT_NE(phone.p2kDevInst(), firstDevInst);
+    EXPECT_NE(phone.p2kId(), firstId);
 }
 
 TEST_F(VirtualBusTest, HandlesAreCountedAndOpenAndCloseFaultsHold) {
@@ -220,13 +220,11 @@ class ModemTest : public VirtualBusTest {
         phone = &bus.plugPhone(PhoneMode::Modem);
         port = bus.open(phone->modemPath());
         bus.setNoticesPendingCallback([this] { ++pendingCalls; });
-        for (const usb::Guid& cls :
-             {usb::kP2KCommandInterfaceClass, usb::GUID_DEVINTERFACE_USB_DEVICE}) {
-            windows.push_back(bus.createMessageWindow([this, cls](usb::WindowMessage& m) {
-                heard.emplace_back(cls == usb::kP2KCommandInterfaceClass ? "p2k" : "usb",
-                                   static_cast<std::uint32_t>(m.wParam));
+        for (const usb::DeviceKind kind :
+             {usb::DeviceKind::P2KInterface, usb::DeviceKind::ModemPort}) {
+            watches.push_back(bus.watch(kind, [this, kind](usb::TDeviceChangeKind change) {
+                heard.emplace_back(kind == usb::DeviceKind::P2KInterface ? "p2k" : "usb", change);
             }));
-            bus.registerDeviceNotification(*windows.back(), cls);
         }
         bus.dispatchNotices();
         heard.clear();
@@ -240,8 +238,8 @@ class ModemTest : public VirtualBusTest {
     VirtualPhone* phone = nullptr;
     usb::DeviceHandle port = 0;
     int pendingCalls = 0;
-    std::vector<std::unique_ptr<usb::MessageWindow>> windows;
-    std::vector<std::pair<std::string, std::uint32_t>> heard;
+    std::vector<std::unique_ptr<usb::DeviceWatch>> watches;
+    std::vector<std::pair<std::string, usb::TDeviceChangeKind>> heard;
 };
 
 TEST_F(ModemTest, ModeEightLeavesAsAModemAndComesBackInP2KMode) {
@@ -254,7 +252,7 @@ TEST_F(ModemTest, ModeEightLeavesAsAModemAndComesBackInP2KMode) {
     EXPECT_EQ(pendingCalls, 1);
 
     bus.dispatchNotices();
-    EXPECT_EQ(heard, (decltype(heard){{"usb", usb::DBT_DEVICEREMOVECOMPLETE}}));
+    EXPECT_EQ(heard, (decltype(heard){{"usb", usb::TDeviceChangeKind::dcRemove}}));
     EXPECT_EQ(bus.msUntilDue(), 300u);
 
     clock.advance(299);
@@ -263,9 +261,9 @@ TEST_F(ModemTest, ModeEightLeavesAsAModemAndComesBackInP2KMode) {
     clock.advance(1);
     bus.dispatchNotices();
     EXPECT_EQ(phone->mode(), PhoneMode::P2K);
-    EXPECT_EQ(heard, (decltype(heard){{"usb", usb::DBT_DEVICEREMOVECOMPLETE},
-                                      {"usb", usb::DBT_DEVICEARRIVAL},
-                                      {"p2k", usb::DBT_DEVICEARRIVAL}}));
+    EXPECT_EQ(heard, (decltype(heard){{"usb", usb::TDeviceChangeKind::dcRemove},
+                                      {"usb", usb::TDeviceChangeKind::dcArrival},
+                                      {"p2k", usb::TDeviceChangeKind::dcArrival}}));
     EXPECT_EQ(bus.msUntilDue(), std::nullopt);
 }
 

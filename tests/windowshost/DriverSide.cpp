@@ -13,19 +13,19 @@ namespace {
 
 constexpr char kEnumerator[] = "DIALDECKTEST";
 
-std::string registryName(const usb::Guid& guid) {
+std::string registryName(const GUID& guid) {
     char text[40];
     std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-                  static_cast<unsigned>(guid.data1), guid.data2, guid.data3, guid.data4[0],
-                  guid.data4[1], guid.data4[2], guid.data4[3], guid.data4[4], guid.data4[5],
-                  guid.data4[6], guid.data4[7]);
+                  static_cast<unsigned>(guid.Data1), guid.Data2, guid.Data3, guid.Data4[0],
+                  guid.Data4[1], guid.Data4[2], guid.Data4[3], guid.Data4[4], guid.Data4[5],
+                  guid.Data4[6], guid.Data4[7]);
     return text;
 }
 
 // Switches an interface on, as a driver's IoSetDeviceInterfaceState does: its "Linked" value
 // under the interface's key in the class's registry folder. Gives its path.
 std::optional<std::string> link(HDEVINFO set, SP_DEVICE_INTERFACE_DATA& interfaceData,
-                                const usb::Guid& interfaceClass) {
+                                const GUID& interfaceClass) {
     std::vector<std::uint64_t> block(64);
     auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_A*>(block.data());
     detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A);
@@ -51,8 +51,8 @@ std::optional<std::string> link(HDEVINFO set, SP_DEVICE_INTERFACE_DATA& interfac
     return path;
 }
 
-void removeFrom(const usb::Guid& interfaceClass) {
-    const GUID guid = toWin32(interfaceClass);
+void removeFrom(const GUID& interfaceClass) {
+    const GUID guid = interfaceClass;
     const HDEVINFO all = ::SetupDiGetClassDevsA(&guid, nullptr, nullptr, 0);
     if (all == INVALID_HANDLE_VALUE) return;
     SP_DEVINFO_DATA device{};
@@ -69,10 +69,10 @@ void removeFrom(const usb::Guid& interfaceClass) {
 
 }  // namespace
 
-std::optional<std::string> RegisterInterface(const usb::Guid& interfaceClass,
+std::optional<std::string> RegisterInterface(const GUID& interfaceClass,
                                              const std::string& description,
                                              const std::string& hardwareIds) {
-    const GUID guid = toWin32(interfaceClass);
+    const GUID guid = interfaceClass;
     const HDEVINFO set = ::SetupDiCreateDeviceInfoList(&guid, nullptr);
     if (set == INVALID_HANDLE_VALUE) return std::nullopt;
     SP_DEVINFO_DATA device{};
@@ -97,21 +97,21 @@ std::optional<std::string> RegisterInterface(const usb::Guid& interfaceClass,
 }
 
 void RemoveRegisteredDevices() {
-    removeFrom(usb::kP2KCommandInterfaceClass);
-    removeFrom(usb::GUID_DEVINTERFACE_USB_DEVICE);
+    removeFrom(kP2KCommandInterfaceClass);
+    removeFrom(GUID_DEVINTERFACE_USB_DEVICE);
 }
 
-Broadcast::Broadcast(const usb::Guid& interfaceClass, const std::string& name, DWORD deviceType) {
+Broadcast::Broadcast(const GUID& interfaceClass, const std::string& name, DWORD deviceType) {
     const std::size_t size = offsetof(DEV_BROADCAST_DEVICEINTERFACE_A, dbcc_name) + name.size() + 1;
     storage_.resize((size + sizeof(std::uint64_t) - 1) / sizeof(std::uint64_t));
     auto* notice = reinterpret_cast<DEV_BROADCAST_DEVICEINTERFACE_A*>(storage_.data());
     notice->dbcc_size = static_cast<DWORD>(size);
     notice->dbcc_devicetype = deviceType;
-    notice->dbcc_classguid = toWin32(interfaceClass);
+    notice->dbcc_classguid = interfaceClass;
     std::memcpy(notice->dbcc_name, name.c_str(), name.size() + 1);
 }
 
-int SendDeviceChange(WPARAM event, const usb::Guid& interfaceClass, const std::string& path) {
+int SendDeviceChange(WPARAM event, const GUID& interfaceClass, const std::string& path) {
     Broadcast notice(interfaceClass, path);
     int windows = 0;
     HWND window = nullptr;

@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "host/windows/Guids.h"
 #include "host/windows/Win32.h"
-#include "usb/Guid.h"
 
 namespace dialdeck::hostwindows::test {
 
 // A root-enumerated device of this enumerator with a description, a list of hardware ids
 // (each zero-terminated, then one more zero) and a switched-on interface of the class. Gives
 // the interface's path.
-std::optional<std::string> RegisterInterface(const usb::Guid& interfaceClass,
+std::optional<std::string> RegisterInterface(const GUID& interfaceClass,
                                              const std::string& description,
                                              const std::string& hardwareIds);
 
@@ -28,7 +28,7 @@ void RemoveRegisteredDevices();
 // the interface's name, sized to hold the name.
 class Broadcast {
   public:
-    Broadcast(const usb::Guid& interfaceClass, const std::string& name,
+    Broadcast(const GUID& interfaceClass, const std::string& name,
               DWORD deviceType = DBT_DEVTYP_DEVICEINTERFACE);
     LPARAM lParam() { return reinterpret_cast<LPARAM>(storage_.data()); }
 
@@ -38,6 +38,6 @@ class Broadcast {
 
 // Sends WM_DEVICECHANGE with a Broadcast to every hidden window of the host's class, in any
 // process; gives how many windows there were.
-int SendDeviceChange(WPARAM event, const usb::Guid& interfaceClass, const std::string& path);
+int SendDeviceChange(WPARAM event, const GUID& interfaceClass, const std::string& path);
 
 }  // namespace dialdeck::hostwindows::test

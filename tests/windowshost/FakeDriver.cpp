@@ -9,18 +9,20 @@
 #include <string>
 
 #include "DriverSide.h"
+#include "host/windows/Guids.h"
 
 int main(int argc, char* argv[]) {
     using namespace dialdeck;
+    using namespace dialdeck::hostwindows;
     using namespace dialdeck::hostwindows::test;
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "modem") {
         const char ids[] = "USB\\VID_22B8&PID_3802\0";
-        const auto path = RegisterInterface(usb::GUID_DEVINTERFACE_USB_DEVICE, "Motorola USB Modem",
+        const auto path = RegisterInterface(GUID_DEVINTERFACE_USB_DEVICE, "Motorola USB Modem",
                                             std::string(ids, sizeof ids));
         if (!path) return 1;
         if (argc > 2 && std::string(argv[2]) == "notify") {
-            SendDeviceChange(DBT_DEVICEARRIVAL, usb::GUID_DEVINTERFACE_USB_DEVICE, *path);
+            SendDeviceChange(DBT_DEVICEARRIVAL, GUID_DEVINTERFACE_USB_DEVICE, *path);
         }
         std::printf("%s\n", path->c_str());
         return 0;
@@ -28,13 +30,13 @@ int main(int argc, char* argv[]) {
     if (command == "p2k" && argc > 2) {
         RemoveRegisteredDevices();
         const int windows =
-            SendDeviceChange(DBT_DEVICEREMOVECOMPLETE, usb::GUID_DEVINTERFACE_USB_DEVICE, argv[2]);
+            SendDeviceChange(DBT_DEVICEREMOVECOMPLETE, GUID_DEVINTERFACE_USB_DEVICE, argv[2]);
         const char ids[] = "USB\\VID_22B8&PID_4902&MI_08\0";
         const auto path =
-            RegisterInterface(usb::kP2KCommandInterfaceClass, "Motorola Test Command Interface",
+            RegisterInterface(kP2KCommandInterfaceClass, "Motorola Test Command Interface",
                               std::string(ids, sizeof ids));
         if (!path) return 1;
-        SendDeviceChange(DBT_DEVICEARRIVAL, usb::kP2KCommandInterfaceClass, *path);
+        SendDeviceChange(DBT_DEVICEARRIVAL, kP2KCommandInterfaceClass, *path);
         std::printf("%s\n%d\n", path->c_str(), windows);
         return 0;
     }

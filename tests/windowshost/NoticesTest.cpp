@@ -9,6 +9,7 @@
 
 #include "DriverSide.h"
 #include "at/TMotoATMode.h"
+#include "host/windows/Guids.h"
 #include "host/windows/MessageWindows.h"
 #include "host/windows/Win32.h"
 #include "host/windows/WindowsHost.h"
@@ -20,7 +21,7 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::steady_clock;
 
-constexpr usb::Guid kP2K = usb::kP2KCommandInterfaceClass;
+constexpr GUID kP2K = kP2KCommandInterfaceClass;
 
 using test::Broadcast;
 
@@ -41,40 +42,26 @@ std::vector<HWND> hiddenWindows() {
     return found;
 }
 
-struct Received {
-    std::uint32_t msg = 0;
-    std::uintptr_t wParam = 0;
-    std::optional<usb::DeviceNotice> notice;
-};
+using Changes = std::vector<usb::TDeviceChangeKind>;
 
-TEST(HiddenWindowTest, ANoticeSentToTheWindowArrivesDecodedAndTheWindowGoesWithItsOwner) {
+TEST(HiddenWindowTest, AWatchHearsTheArrivalsAndRemovalsSentToItsWindowAndGoesWithIt) {
     WindowsHost host;
-    std::vector<Received> received;
-    auto window = host.createMessageWindow([&](usb::WindowMessage& message) {
-        if (message.msg != WM_DEVICECHANGE) return;
-        received.push_back({message.msg, message.wParam,
-                            message.notice ? std::optional(*message.notice) : std::nullopt});
-        message.result = 0;
-    });
-    EXPECT_TRUE(host.registerDeviceNotification(*window, kP2K));
-    EXPECT_TRUE(host.registerDeviceNotification(*window, usb::GUID_DEVINTERFACE_USB_DEVICE));
+    Changes heard;
+    auto watch = host.watch(usb::DeviceKind::P2KInterface,
+                            [&](usb::TDeviceChangeKind change) { heard.push_back(change); });
+    ASSERT_TRUE(dynamic_cast<HiddenWindow&>(*watch).registered());
     const std::vector<HWND> windows = hiddenWindows();
     ASSERT_EQ(windows.size(), 1u);
 
-    Broadcast arrival(kP2K, kPhonePath);
-    EXPECT_EQ(::SendMessageA(windows[0], WM_DEVICECHANGE, DBT_DEVICEARRIVAL, arrival.lParam()), 0);
-    EXPECT_EQ(::SendMessageA(windows[0], WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0), 0);
-    ASSERT_EQ(received.size(), 2u);
-    EXPECT_EQ(received[0].wParam, static_cast<std::uintptr_t>(DBT_DEVICEARRIVAL));
-    ASSERT_TRUE(received[0].notice);
-    EXPECT_EQ(received[0].notice->size, 28 + kPhonePath.size() + 1);
-    EXPECT_EQ(received[0].notice->deviceType,
-              static_cast<std::uint32_t>(DBT_DEVTYP_DEVICEINTERFACE));
-    EXPECT_EQ(received[0].notice->classGuid, kP2K);
-    EXPECT_EQ(received[0].notice->name, kPhonePath);
-    EXPECT_FALSE(received[1].notice) << "this event carries no notice";
+    Broadcast notice(kP2K, kPhonePath);
+    for (const WPARAM event : {DBT_DEVICEARRIVAL, DBT_DEVNODES_CHANGED, DBT_DEVICEQUERYREMOVE,
+                               DBT_DEVICEREMOVECOMPLETE}) {
+        EXPECT_EQ(::SendMessageA(windows[0], WM_DEVICECHANGE, event, notice.lParam()), 0);
+    }
+    EXPECT_EQ(heard,
+              (Changes{usb::TDeviceChangeKind::dcArrival, usb::TDeviceChangeKind::dcRemove}));
 
-    window.reset();
+    watch.reset();
     EXPECT_TRUE(hiddenWindows().empty());
 }
 
@@ -83,28 +70,27 @@ TEST(HiddenWindowTest, OtherMessagesGetTheSystemsDefaultHandlingWithTheirOwnPara
     p2k::TMotoP2KMode phones(host);
     const std::vector<HWND> windows = hiddenWindows();
     ASSERT_EQ(windows.size(), 1u);
-    // WM_SETTEXT's text travels in the parameter the core's message does not carry.
+    // WM_SETTEXT's text travels in the message's second parameter.
     ASSERT_TRUE(::SetWindowTextA(windows[0], "Dialdeck"));
     char text[32] = {};
     ::GetWindowTextA(windows[0], text, sizeof text);
     EXPECT_STREQ(text, "Dialdeck");
 }
 
-TEST(HiddenWindowTest, AWindowThatDestroysItselfWhileHandlingANoticeIsGoneAfterwards) {
+TEST(HiddenWindowTest, AWatchThatEndsItselfWhileHandlingANoticeIsGoneAfterwards) {
     WindowsHost host;
-    std::unique_ptr<usb::MessageWindow> window;
+    std::unique_ptr<usb::DeviceWatch> watch;
     int calls = 0;
-    window = host.createMessageWindow([&](usb::WindowMessage& message) {
-        if (message.msg != WM_DEVICECHANGE) return;
+    watch = host.watch(usb::DeviceKind::ModemPort, [&](usb::TDeviceChangeKind) {
         ++calls;
-        window.reset();
+        watch.reset();
     });
     const std::vector<HWND> windows = hiddenWindows();
     ASSERT_EQ(windows.size(), 1u);
-    Broadcast arrival(kP2K, kPhonePath);
+    Broadcast arrival(GUID_DEVINTERFACE_USB_DEVICE, kPhonePath);
     ::SendMessageA(windows[0], WM_DEVICECHANGE, DBT_DEVICEARRIVAL, arrival.lParam());
     EXPECT_EQ(calls, 1);
-    EXPECT_FALSE(window);
+    EXPECT_FALSE(watch);
     EXPECT_TRUE(hiddenWindows().empty());
     EXPECT_FALSE(::IsWindow(windows[0]));
 }
@@ -125,7 +111,7 @@ void PrintTo(const NoticeCase& c, std::ostream* out) {
 
 class ComponentNoticeTest : public testing::TestWithParam<NoticeCase> {};
 
-TEST_P(ComponentNoticeTest, ReachesBothLinksAsTheCoreDecodesIt) {
+TEST_P(ComponentNoticeTest, ReachesBothLinksAsTheHostDecodesIt) {
     const NoticeCase& c = GetParam();
     WindowsHost host;
     p2k::TMotoP2KMode phones(host);
