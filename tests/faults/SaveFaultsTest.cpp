@@ -68,7 +68,8 @@ class SaveFaultsTest : public ::testing::Test {
     }
     void TearDown() override {
         fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
-        if (fs::exists(dir / "itemindex.itm")) {
+        // Not through a link: the file it names is not the test's to change.
+        if (fs::is_regular_file(fs::symlink_status(dir / "itemindex.itm"))) {
             fs::permissions(dir / "itemindex.itm", fs::perms::owner_all, fs::perm_options::add);
         }
         fs::remove_all(dir);

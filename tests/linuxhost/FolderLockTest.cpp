@@ -147,6 +147,8 @@ TEST_F(FolderLockTest, NothingInTheFolderBypassesOrIsHarmed) {
          }},
         {"hard link", [&] { fs::create_hard_link(other, lockName); }},
     };
+    struct stat devNull {};
+    ASSERT_EQ(0, ::stat("/dev/null", &devNull));
     for (const auto& [name, make] : situations) {
         SCOPED_TRACE(name);
         make();
@@ -157,7 +159,11 @@ TEST_F(FolderLockTest, NothingInTheFolderBypassesOrIsHarmed) {
         }
         EXPECT_EQ("someone else's file\n", readFile(other));
         EXPECT_EQ("mine\r\n", readFile(folder / "itemindex.itm"));
-        ::chmod(lockName.c_str(), 0600);
+        struct stat now {};
+        ASSERT_EQ(0, ::stat("/dev/null", &now));
+        EXPECT_EQ(devNull.st_mode, now.st_mode);
+        // chmod follows a link: /dev/null itself would lose its rights.
+        if (!fs::is_symlink(lockName)) ::chmod(lockName.c_str(), 0600);
         fs::remove_all(lockName);
     }
 }
