@@ -267,9 +267,14 @@ int typeOnVirtualPhone(const TypeArguments& arguments, sim::VirtualBus& bus,
                        sim::VirtualPhone& phone, Console console) {
     auto prepared = prepareTyping(arguments, console);
     if (const int* status = std::get_if<int>(&prepared)) return *status;
-    const TypingJob& job = std::get<TypingJob>(prepared);
+    return typeJobOnVirtualPhone(std::get<TypingJob>(prepared), arguments.pauseMs, bus, phone,
+                                 console);
+}
+
+int typeJobOnVirtualPhone(const TypingJob& job, std::uint32_t pauseMs, sim::VirtualBus& bus,
+                          sim::VirtualPhone& phone, Console console) {
     phone.setTapLayout(job.layout);
-    phone.setTapPauseMs(arguments.pauseMs);
+    phone.setTapPauseMs(pauseMs);
     const int status = typeOnPhone(bus, job, console);
     sim::PhoneEvent shown;
     shown.kind = sim::PhoneEvent::Kind::Text;
