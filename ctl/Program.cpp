@@ -90,7 +90,8 @@ struct CommandLine {
             keysText() +
             "\n"
             "With --virtual the phone starts in modem mode for list and switch, in P2K mode\n"
-            "for press and type, and its log goes to standard error.\n"
+            "for press and type, and its log goes to standard error. On a desktop, type also\n"
+            "shows it in the \"Virtual phone\" window, which stays until it is closed.\n"
             "\n"
             "Exit status: 0 done; 1 no phone found, the phone could not be opened, a key\n"
             "was not taken, the time ran out or the output could not be written; 2 unknown\n"
