@@ -33,6 +33,21 @@ class EventLoopClock : public usb::Clock {
     QElapsedTimer elapsed_;
 };
 
+// Ends an event loop when the window it watches goes (closed by the user, or hidden). Quitting
+// on the last window's close is not enough: under wine the loop went on after the close.
+class EndOnHide : public QObject {
+  public:
+    explicit EndOnHide(QEventLoop& loop) : loop_(loop) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide) loop_.quit();
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    QEventLoop& loop_;
+};
+
 }  // namespace
 
 bool haveScreen() {
@@ -83,8 +98,11 @@ int typeInPhoneWindow(const ctl::TypeArguments& arguments, ctl::Console console,
     if (untilClosed && window.isVisible()) {
         console.err << "dialdeckctl: close the Virtual phone window to end\n";
         console.err.flush();
-        window.setAttribute(Qt::WA_QuitOnClose, true);
-        QApplication::exec();
+        QEventLoop untilHidden;
+        EndOnHide watch(untilHidden);
+        window.installEventFilter(&watch);
+        untilHidden.exec();
+        window.removeEventFilter(&watch);
     }
     return status;
 }
