@@ -90,7 +90,8 @@ struct CommandLine {
             keysText() +
             "\n"
             "With --virtual the phone starts in modem mode for list and switch, in P2K mode\n"
-            "for press and type, and its log goes to standard error.\n"
+            "for press and type, and its log goes to standard error. On a desktop, type also\n"
+            "shows it in the \"Virtual phone\" window, which stays until it is closed.\n"
             "\n"
             "Exit status: 0 done; 1 no phone found, the phone could not be opened, a key\n"
             "was not taken, the time ran out or the output could not be written; 2 unknown\n"
@@ -190,19 +191,20 @@ int runOnHost(const Invocation& invocation, usb::Host& host, const WaitFunction&
     return kExitOk;
 }
 
+void logPhoneEvent(const sim::PhoneEvent& event, Console console) {
+    // The keys tell enough; type says what the phone shows at its end.
+    if (event.kind == sim::PhoneEvent::Kind::Request || event.kind == sim::PhoneEvent::Kind::Text)
+        return;
+    console.err << "virtual phone: " << sim::formatPhoneEvent(event) << '\n';
+}
+
 int runVirtual(const Invocation& invocation, usb::Clock& clock, Console console) {
     sim::VirtualBus bus(clock);
     const bool pressing =
         invocation.command == Command::Press || invocation.command == Command::Type;
     sim::VirtualPhone& phone =
         bus.plugPhone(pressing ? sim::PhoneMode::P2K : sim::PhoneMode::Modem);
-    phone.setListener([console](const sim::PhoneEvent& event) {
-        // The keys tell enough; type says what the phone shows at its end.
-        if (event.kind == sim::PhoneEvent::Kind::Request ||
-            event.kind == sim::PhoneEvent::Kind::Text)
-            return;
-        console.err << "virtual phone: " << sim::formatPhoneEvent(event) << '\n';
-    });
+    phone.setListener([console](const sim::PhoneEvent& event) { logPhoneEvent(event, console); });
     const WaitFunction wait = [&bus, &clock](std::uint32_t ms) {
         if (bus.pendingNotices() > 0) return;
         if (const auto due = bus.msUntilDue()) ms = std::min(ms, *due);
@@ -215,7 +217,7 @@ int runVirtual(const Invocation& invocation, usb::Clock& clock, Console console)
 }
 
 int runProgram(const std::vector<std::string>& args, Console console,
-               const SystemRunner& runOnSystem) {
+               const SystemRunner& runOnSystem, const VirtualTypeRunner& typeOnScreen) {
     const auto parsed = parseArguments(args);
     if (const auto* error = std::get_if<UsageError>(&parsed)) {
         console.err << "dialdeckctl: " << error->message << "\n"
@@ -232,8 +234,12 @@ int runProgram(const std::vector<std::string>& args, Console console,
         if (invocation.command == Command::Type && invocation.typing.dryRun) {
             status = typeText(invocation.typing, nullptr, console);
         } else if (invocation.virtualBus) {
+            std::optional<int> shown;
+            if (invocation.command == Command::Type && typeOnScreen) {
+                shown = typeOnScreen(invocation.typing, console);
+            }
             sim::SteadyClock clock;
-            status = runVirtual(invocation, clock, console);
+            status = shown ? *shown : runVirtual(invocation, clock, console);
         } else {
             status = runOnSystem(invocation, console);
         }

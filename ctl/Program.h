@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "ctl/Commands.h"
 #include "ctl/TypeCommand.h"
+#include "host/sim/PhoneEvent.h"
 #include "usb/Clock.h"
 #include "usb/Host.h"
 
@@ -52,7 +54,14 @@ int runVirtual(const Invocation& invocation, usb::Clock& clock, Console console)
 // the system's host). Errors thrown on the way end the run with a message and kExitFailure, and so
 // does a standard output that cannot be written.
 using SystemRunner = std::function<int(const Invocation&, Console)>;
+// `--virtual type` with the virtual phone in a window: the status, or nothing when no window
+// can be shown (the phone then types on the console alone).
+using VirtualTypeRunner = std::function<std::optional<int>(const TypeArguments&, Console)>;
 int runProgram(const std::vector<std::string>& args, Console console,
-               const SystemRunner& runOnSystem);
+               const SystemRunner& runOnSystem, const VirtualTypeRunner& typeOnScreen = {});
+
+// Prints what the virtual phone goes through on err, as `--virtual` does: its mode and the keys
+// it takes (the text it shows is said once, at the end of `type`).
+void logPhoneEvent(const sim::PhoneEvent& event, Console console);
 
 }  // namespace dialdeck::ctl

@@ -10,6 +10,7 @@
 
 #include "ctl/KeyNames.h"
 #include "multitap/TapLayout.h"
+#include "multitap/Utf8.h"
 
 namespace dialdeck::ctl {
 
@@ -31,13 +32,32 @@ std::string_view keyName(phonekeys::KeyIndex index) {
     return "?";
 }
 
-// A character of the text in quotes: as it is where it prints as itself (UTF-8 letters
-// included), escaped where it is a control character.
-std::string quotedCharacter(const std::string& character) {
-    const auto first = static_cast<unsigned char>(character.front());
-    const bool c1Control = first == 0xC2 && static_cast<unsigned char>(character[1]) < 0xA0;
-    if (character.size() == 1 || c1Control) return singleQuoted(character);
-    return '\'' + character + '\'';
+// Text for the terminal with its UTF-8 characters as they are ('ä', an emoji); control
+// characters (C1 included) and bytes that are not UTF-8 escaped as escaped() does.
+std::string shownText(std::string_view text) {
+    std::string result;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        if (length > 1 && at + length <= text.size()) {
+            const std::string_view candidate = text.substr(at, length);
+            const bool c1Control = lead == 0xC2 && static_cast<unsigned char>(candidate[1]) < 0xA0;
+            if (!c1Control &&
+                std::holds_alternative<std::vector<std::string>>(multitap::splitUtf8(candidate))) {
+                result += candidate;
+                at += length;
+                continue;
+            }
+        }
+        result += escaped(text.substr(at, 1));
+        ++at;
+    }
+    return result;
+}
+
+std::string quotedText(std::string_view text) {
+    return '\'' + shownText(text) + '\'';
 }
 
 std::string seconds(std::uint32_t ms) {
@@ -83,7 +103,7 @@ std::optional<multitap::TapLayout> layoutOf(const TypeArguments& arguments, Cons
     std::string table(multitap::shippedLayoutTable());
     std::string source = "the shipped layout";
     if (!arguments.layoutFile.empty()) {
-        source = singleQuoted(arguments.layoutFile);
+        source = quotedText(arguments.layoutFile);
         errno = 0;
         std::ifstream file(arguments.layoutFile, std::ios::binary);
         std::optional<std::string> read;
@@ -102,8 +122,9 @@ std::optional<multitap::TapLayout> layoutOf(const TypeArguments& arguments, Cons
     }
     auto parsed = multitap::parseTapLayout(table);
     if (const auto* error = std::get_if<multitap::LayoutError>(&parsed)) {
-        progress(console,
-                 source + ", line " + std::to_string(error->line) + ": " + escaped(error->message));
+        const std::string where =
+            error->line == 0 ? std::string() : ", line " + std::to_string(error->line);
+        progress(console, source + where + ": " + shownText(error->message));
         return std::nullopt;
     }
     multitap::TapLayout layout = std::move(std::get<multitap::TapLayout>(parsed));
@@ -132,11 +153,11 @@ void sayUntypable(const multitap::Untypable& untypable, Console console) {
             progress(console, where + " is not UTF-8 (byte " + escaped(untypable.character) + ")");
             break;
         case multitap::Untypable::Reason::NotInLayout:
-            progress(console, where + ", " + quotedCharacter(untypable.character) +
+            progress(console, where + ", " + quotedText(untypable.character) +
                                   ", is on no key of the layout");
             break;
         case multitap::Untypable::Reason::NoCaseKey:
-            progress(console, where + ", " + quotedCharacter(untypable.character) +
+            progress(console, where + ", " + quotedText(untypable.character) +
                                   ", is an upper-case letter and the layout names no case key "
                                   "(--case-key)");
             break;
@@ -200,7 +221,7 @@ void printSteps(const TypingJob& job, Console console) {
             case TapStep::Kind::Press:
                 console.out << keyName(step.key);
                 if (step.completes) {
-                    console.out << '\t' << quotedCharacter(job.plan.characters[step.character]);
+                    console.out << '\t' << quotedText(job.plan.characters[step.character]);
                 }
                 break;
             case TapStep::Kind::UpperCase:
@@ -228,7 +249,8 @@ int typeOnPhone(usb::Host& host, const TypingJob& job, Console console) {
         return step.kind == TapStep::Kind::Pause;
     });
     if (pause != plan.steps.end()) {
-        summary += ", " + std::to_string(plan.pauses()) + " pauses of " + seconds(pause->pauseMs);
+        summary += ", " + std::to_string(plan.pauses()) +
+                   (plan.pauses() == 1 ? " pause of " : " pauses of ") + seconds(pause->pauseMs);
     }
     p2k::TMotoP2KMode phones(host);
     p2k::TMotoP2KModemItem* phone = openFirstPhone(phones, console);
@@ -242,7 +264,7 @@ int typeOnPhone(usb::Host& host, const TypingJob& job, Console console) {
         if (!phone->PressKey(step.key)) {
             progress(console, "the phone did not take key " + singleQuoted(keyName(step.key)) +
                                   " for character " + std::to_string(step.character + 1) + ", " +
-                                  quotedCharacter(plan.characters[step.character]) +
+                                  quotedText(plan.characters[step.character]) +
                                   "; the characters before it were typed");
             return kExitFailure;
         }
@@ -267,15 +289,20 @@ int typeOnVirtualPhone(const TypeArguments& arguments, sim::VirtualBus& bus,
                        sim::VirtualPhone& phone, Console console) {
     auto prepared = prepareTyping(arguments, console);
     if (const int* status = std::get_if<int>(&prepared)) return *status;
-    const TypingJob& job = std::get<TypingJob>(prepared);
+    return typeJobOnVirtualPhone(std::get<TypingJob>(prepared), arguments.pauseMs, bus, phone,
+                                 console);
+}
+
+int typeJobOnVirtualPhone(const TypingJob& job, std::uint32_t pauseMs, sim::VirtualBus& bus,
+                          sim::VirtualPhone& phone, Console console) {
     phone.setTapLayout(job.layout);
-    phone.setTapPauseMs(arguments.pauseMs);
+    phone.setTapPauseMs(pauseMs);
     const int status = typeOnPhone(bus, job, console);
     sim::PhoneEvent shown;
     shown.kind = sim::PhoneEvent::Kind::Text;
     shown.pending = phone.pendingLetter();
     shown.text = phone.typedText();
-    console.err << "virtual phone: " << escaped(sim::formatPhoneEvent(shown)) << '\n';
+    console.err << "virtual phone: " << shownText(sim::formatPhoneEvent(shown)) << '\n';
     return status;
 }
 

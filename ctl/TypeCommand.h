@@ -57,5 +57,8 @@ int typeText(const TypeArguments& arguments, usb::Host* host, Console console);
 // shows at the end goes to err.
 int typeOnVirtualPhone(const TypeArguments& arguments, sim::VirtualBus& bus,
                        sim::VirtualPhone& phone, Console console);
+// The same for a job prepared already.
+int typeJobOnVirtualPhone(const TypingJob& job, std::uint32_t pauseMs, sim::VirtualBus& bus,
+                          sim::VirtualPhone& phone, Console console);
 
 }  // namespace dialdeck::ctl

@@ -46,6 +46,8 @@ class TableReader {
     }
 
     std::variant<TapLayout, LayoutError> finish() {
+        // An empty file, or one of comments only, is most likely not the table meant.
+        if (layout_.keys.empty()) return LayoutError{0, "the layout names no key"};
         if (layout_.caseKey && layout_.find(*layout_.caseKey) != nullptr) {
             return LayoutError{caseKeyLine_, "the case key types characters too"};
         }

@@ -31,7 +31,7 @@ struct TapLayout {
 // Right ends the letter being composed; it never types one.
 inline constexpr phonekeys::KeyIndex kAdvanceKey = phonekeys::keyNamed("right")->keyIndex;
 
-// What is wrong with a layout table, and on which line (1-based).
+// What is wrong with a layout table, and on which line (1-based; 0: the table as a whole).
 struct LayoutError {
     std::size_t line = 0;
     std::string message;  // UTF-8; bytes of the table it quotes are escaped as \xHH
@@ -41,7 +41,7 @@ struct LayoutError {
 // characters separated by blanks, "space" for a space; "case-key KEY" names the case key; a
 // line that begins with # is a comment. LF or CR LF line breaks. A key or a character given
 // twice, a key without characters, a word that is not one character, an upper-case letter,
-// and Right as a key that types or switches case are errors.
+// Right as a key that types or switches case, and a table without keys are errors.
 std::variant<TapLayout, LayoutError> parseTapLayout(std::string_view table);
 
 // The table that ships with Dialdeck (data/multitap.txt), and that table read.

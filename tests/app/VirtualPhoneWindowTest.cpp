@@ -5,6 +5,10 @@
 #include <QLabel>
 #include <QSignalSpy>
 
+#include <sstream>
+
+#include "app/TypeOnScreen.h"
+
 #include "host/sim/Clocks.h"
 #include "host/sim/VirtualBus.h"
 #include "p2k/TMotoP2KMode.h"
@@ -84,6 +88,33 @@ TEST(VirtualPhoneWindowTest, ShowsTheTextAsTheMultiTapEntryComposesIt) {
 
     press("red");
     EXPECT_EQ(window.composedText(), "");
+}
+
+// dialdeckctl --virtual type: the window shows the text as the presses reach the phone, the
+// pending letter marked, and what it ends with; a text that cannot be typed shows no window.
+TEST(VirtualPhoneWindowTest, DialdeckctlTypesIntoIt) {
+    std::ostringstream out;
+    std::ostringstream err;
+    ctl::TypeArguments arguments;
+    arguments.words = {"Hello"};
+    arguments.advance = multitap::Advance::Right;
+    VirtualPhoneWindow window;
+    QStringList pending;
+    QObject::connect(&window, &VirtualPhoneWindow::letterPending,
+                     [&] { pending << window.composedText(); });
+    ASSERT_EQ(typeInPhoneWindow(arguments, {out, err}, window, false), ctl::kExitOk) << err.str();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.modeText(), "Mode: P2K mode");
+    EXPECT_EQ(window.composedText(), "Hello");
+    EXPECT_EQ(window.pendingLetter(), "");
+    EXPECT_TRUE(pending.contains("Hel")) << pending.join(' ').toStdString();
+    EXPECT_NE(err.str().find("virtual phone: text \"Hello\""), std::string::npos) << err.str();
+
+    VirtualPhoneWindow untouched;
+    arguments.words = {"a~"};
+    EXPECT_EQ(typeInPhoneWindow(arguments, {out, err}, untouched, false), ctl::kExitUsage);
+    EXPECT_FALSE(untouched.isVisible());
+    EXPECT_EQ(untouched.lastKeyText(), "Last key: none");
 }
 
 }  // namespace

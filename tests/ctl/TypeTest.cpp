@@ -128,6 +128,8 @@ TEST_F(TypeTest, APauseShorterThanThePhonesRunsLettersTogether) {
 TEST_F(TypeTest, NothingIsPressedWhenTheTextOrTheLayoutIsWrong) {
     const std::string badLayout = writeFile("bad.txt", "2 a b c\r\nfrob x\r\n");
     const std::string ownLayout = writeFile("own.txt", "2 a b\n3 c\n");
+    const std::string twiceLayout = writeFile("twice.txt", "2 \xc3\xa4\n3 \xc3\xa4\n");
+    const std::string keylessLayout = writeFile("keyless.txt", "# 2 a b c\n");
     struct Case {
         std::vector<std::string> args;
         std::string message;
@@ -147,6 +149,12 @@ TEST_F(TypeTest, NothingIsPressedWhenTheTextOrTheLayoutIsWrong) {
         // (The path as every message quotes it: a Windows path's backslashes doubled.)
         {{"type", "--layout", badLayout, "a"},
          "dialdeckctl: " + singleQuoted(badLayout) + ", line 2: unknown key 'frob'\n"},
+        // UTF-8 shows as itself, in the table's messages too.
+        {{"type", "--layout", twiceLayout, "a"},
+         "dialdeckctl: " + singleQuoted(twiceLayout) +
+             ", line 2: '\xc3\xa4' is on line 1 already\n"},
+        {{"type", "--layout", keylessLayout, "a"},
+         "dialdeckctl: " + singleQuoted(keylessLayout) + ": the layout names no key\n"},
         {{"type", "--layout", badLayout + ".gone", "a"},
          "dialdeckctl: cannot read the layout " + singleQuoted(badLayout + ".gone") +
              ": No such file or directory\n"},
@@ -167,15 +175,15 @@ TEST_F(TypeTest, NothingIsPressedWhenTheTextOrTheLayoutIsWrong) {
 }
 
 TEST_F(TypeTest, AnotherLayoutAndCaseKeyReachThePhoneToo) {
-    const std::string layout = writeFile("abc.txt", "7 a b c\nhash x y\n0 space\n");
-    const auto parsed = parseArguments(
-        {"type", "--layout", layout, "--case-key", "menu", "--advance", "right", "Abc", "yx"});
+    const std::string layout = writeFile("abc.txt", "7 a b c \xc3\xa4\nhash x y\n0 space\n");
+    const auto parsed = parseArguments({"type", "--layout", layout, "--case-key", "menu",
+                                        "--advance", "right", "Abc\xc3\xa4", "yx"});
     ASSERT_TRUE(std::holds_alternative<Invocation>(parsed));
     const Invocation& invocation = std::get<Invocation>(parsed);
     EXPECT_EQ(invocation.typing.advance, Advance::Right);
     ASSERT_EQ(runVirtual(invocation, clock, console()), kExitOk) << err.str();
     EXPECT_NE(err.str().find("virtual phone: key 0x14\n"), std::string::npos);  // menu
-    EXPECT_TRUE(err.str().ends_with("virtual phone: text \"Abc yx\"\n")) << err.str();
+    EXPECT_TRUE(err.str().ends_with("virtual phone: text \"Abc\xc3\xa4 yx\"\n")) << err.str();
 }
 
 TEST_F(TypeTest, StandardInputWithoutItsLastLineBreak) {

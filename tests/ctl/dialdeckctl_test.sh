@@ -4,6 +4,8 @@
 set -u
 ctl=$1
 failures=0
+# No screen: --virtual type types on the console alone instead of opening the phone's window.
+unset DISPLAY WAYLAND_DISPLAY
 
 check() {  # check NAME EXPECTED-STATUS EXPECTED-STDERR-TEXT COMMAND...
     local name=$1 want=$2 text=$3

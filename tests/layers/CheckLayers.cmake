@@ -20,7 +20,7 @@ set(layer_rules
     "host/linux   | host usb keymap                                                   | any"
     "host/windows | host usb keymap                                                   | any"
     "ctl          | phonekeys usb multitap link p2k at host host/sim host/linux host/windows | cli"
-    "app          | phonekeys usb multitap link keymap p2k at host host/sim host/linux host/windows | qt"
+    "app          | phonekeys usb multitap link keymap p2k at host host/sim host/linux host/windows ctl | qt"
 )
 # Folders that hold no product code.
 set(outside tests bench fuzz packaging scripts docs data cmake build .git .ci)

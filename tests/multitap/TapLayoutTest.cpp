@@ -95,6 +95,8 @@ TEST(TapLayoutTest, ErrorsNameTheirLine) {
         {"case-key", 1, "case-key wants one key name"},
         {"case-key star\ncase-key hash", 2, "a second case-key line (the first is line 1)"},
         {"case-key star\n\n* a", 1, "the case key types characters too"},
+        {"", 0, "the layout names no key"},
+        {"# 2 a b c\r\ncase-key star\r\n", 0, "the layout names no key"},
     };
     for (const Case& c : cases) {
         const auto parsed = parseTapLayout(c.table);
