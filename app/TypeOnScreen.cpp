@@ -109,10 +109,21 @@ int typeInPhoneWindow(const ctl::TypeArguments& arguments, ctl::Console console,
 
 std::optional<int> typeOnScreen(const ctl::TypeArguments& arguments, ctl::Console console) {
     if (arguments.dryRun || !haveScreen()) return std::nullopt;
+#ifndef Q_OS_WIN
+    // A display that is named but cannot be reached (a stale DISPLAY in tmux, ssh) would end the
+    // program inside QApplication; with offscreen as the last choice the text is typed on the
+    // console instead.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+                                       ? "xcb;offscreen"
+                                       : "wayland;xcb;offscreen");
+    }
+#endif
     int argc = 1;
     char name[] = "dialdeckctl";
     char* argv[] = {name, nullptr};
     QApplication application(argc, argv);
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) return std::nullopt;
     QApplication::setWindowIcon(dialdeckIcon());
     VirtualPhoneWindow window;
     return typeInPhoneWindow(arguments, console, window, true);
