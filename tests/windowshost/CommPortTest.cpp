@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -124,7 +125,17 @@ TEST_F(CommPortTest, AWriteNobodyReadsEndsWithinItsBoundWithWhatWentOut) {
     EXPECT_GE(tookSome, milliseconds(WindowsHost::kUnboundedWriteLimitMs - 20));
     EXPECT_LT(tookSome, milliseconds(WindowsHost::kUnboundedWriteLimitMs + 2000));
 
-    const auto [noneWent, tookNone] = timedWrite({0, 0, 0, 0, 300}, {'A', 'T', '\r', '\n'});
+    // Right after the flood the kernel may still move some of it on inside the pseudo-terminal,
+    // which makes room for a few more bytes: each write that takes some counts as sent. Once
+    // the port takes nothing within the time-out, the write fails with 0.
+    usb::WriteResult noneWent{true, 0};
+    steady_clock::duration tookNone{};
+    for (int write = 0; write < 5 && noneWent.ok; ++write) {
+        std::tie(noneWent, tookNone) = timedWrite({0, 0, 0, 0, 300}, flood);
+        if (noneWent.ok) {
+            EXPECT_GT(noneWent.written, 0u) << "write " << write;
+        }
+    }
     EXPECT_FALSE(noneWent.ok);
     EXPECT_EQ(noneWent.written, 0u);
     EXPECT_GE(tookNone, milliseconds(280));
