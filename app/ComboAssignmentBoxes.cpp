@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
+#include <utility>
 
 #include <QComboBox>
+#include <QEvent>
 #include <QLineEdit>
 #include <QStringListModel>
 
@@ -14,6 +17,25 @@ namespace {
 // An edit field's own limit; a longer line read from a file raises it for its box.
 constexpr int kEditLengthLimit = 32767;
 
+// Calls `leaving` when its combo box loses the focus, before the box hands the event on to its
+// edit field, which then reports that its editing is finished.
+class FocusLeaving : public QObject {
+  public:
+    FocusLeaving(QComboBox* combo, std::function<void()> leaving)
+        : QObject(combo), leaving_(std::move(leaving)) {
+        combo->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::FocusOut) leaving_();
+        return false;
+    }
+
+  private:
+    std::function<void()> leaving_;
+};
+
 }  // namespace
 
 void ComboAssignmentBoxes::watch(std::size_t i) {
@@ -22,19 +44,24 @@ void ComboAssignmentBoxes::watch(std::size_t i) {
     QComboBox* combo = boxes_.at(i);
     // activated comes only from the user: a pick in the drop-down or completion list, the wheel.
     QObject::connect(combo, &QComboBox::activated, combo, [this, i](int index) {
-        if (!returnTyped_.at(i)) picked_.at(i) = index;
+        if (!typingEnds_.at(i)) picked_.at(i) = index;
     });
     if (QLineEdit* edit = combo->lineEdit()) {
         QObject::connect(edit, &QLineEdit::textEdited, combo, [this, i] { picked_.at(i) = -1; });
-        // Return makes the combo box pick the first item that shows the typed text, before or
-        // after the edit field reports it, within the same key event; the text is still what the
-        // user typed. The mark lasts until that event has been handled.
-        QObject::connect(edit, &QLineEdit::returnPressed, combo, [this, i, combo] {
-            picked_.at(i) = -1;
-            returnTyped_.at(i) = true;
+        // Return, and the focus leaving the box (Tab, a click elsewhere, a menu opened), make the
+        // combo box pick the first item that shows the typed text, before or after the edit
+        // field reports it, within the same event; the text is still what the user typed. The
+        // mark lasts until that event has been handled.
+        const auto typingEnds = [this, i, combo] {
+            typingEnds_.at(i) = true;
             QMetaObject::invokeMethod(
-                combo, [this, i] { returnTyped_.at(i) = false; }, Qt::QueuedConnection);
+                combo, [this, i] { typingEnds_.at(i) = false; }, Qt::QueuedConnection);
+        };
+        QObject::connect(edit, &QLineEdit::returnPressed, combo, [this, i, typingEnds] {
+            picked_.at(i) = -1;
+            typingEnds();
         });
+        new FocusLeaving(combo, typingEnds);
     }
 }
 

@@ -33,8 +33,8 @@ class ComboAssignmentBoxes : public keymap::AssignmentBoxes {
     const std::array<QComboBox*, keymap::kBoxCount>& boxes_;
     std::array<bool, keymap::kBoxCount> watched_{};
     std::array<int, keymap::kBoxCount> picked_{};
-    // Set while the key event of a Return typed in a box is handled.
-    std::array<bool, keymap::kBoxCount> returnTyped_{};
+    // Set while the event that ends typing in a box (a Return, the focus leaving) is handled.
+    std::array<bool, keymap::kBoxCount> typingEnds_{};
 };
 
 }  // namespace dialdeck::app

@@ -41,6 +41,12 @@ void watchMessages(QtMsgType type, const QMessageLogContext& context, const QStr
     inside = true;
     displayWatcher->end(QStringLiteral("the display is gone"), /*wait=*/false);
     inside = false;
+    // The plugin's own exit would say 1 whether the save was made or not; the status tells, as
+    // at every other ending. Without a running loop (a test) the caller goes on.
+    if (displayWatcher->ended() && QThread::currentThread()->loopLevel() > 0) {
+        std::fflush(nullptr);
+        std::exit(displayWatcher->status());
+    }
 }
 
 }  // namespace

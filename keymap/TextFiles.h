@@ -52,13 +52,15 @@ class FolderInUse : public FileError {
 std::string folderInUseMessage(const std::string& folder, long pid);
 
 // What tells one state of a file from another: which file stands behind the name (through
-// links), its size and the time it was last written. A file another program rewrote, replaced or
+// links), its size, the time it was last written and, where the system keeps one, the time its
+// inode last changed, which no program can set back. A file another program rewrote, replaced or
 // restored differs in at least one of them.
 struct FileStamp {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::uint64_t size = 0;
     std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;  // 0 where the system keeps no such time
     bool operator==(const FileStamp&) const = default;
 };
 

@@ -59,8 +59,10 @@ sockaddr_un socketName(const struct stat& st, socklen_t& length) {
 }
 
 // The holder of the abstract socket, asked through a connection; 0 when it cannot be known.
+// The holder never accepts, so every refused start leaves a connection in its queue: once the
+// queue is full a blocking connect would wait for ever.
 long socketHolder(const sockaddr_un& address, socklen_t length) {
-    UniqueFd probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    UniqueFd probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!probe.valid() ||
         ::connect(probe.get(), reinterpret_cast<const sockaddr*>(&address), length) != 0) {
         return 0;
@@ -97,13 +99,13 @@ std::unique_ptr<keymap::FolderLock> lockFolderAt(const std::string& folder) {
     }
     // Both, always: the flock holds across network namespaces and machines that share the
     // file system, the socket for a Dialdeck that may search the folder but not read it, or
-    // on a file system without flock.
-    UniqueFd name = bindFolderName(folder, st);
+    // on a file system without flock. The flock first: its holder is known without asking it.
     if (fd.valid() && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK)
             throw keymap::FolderInUse(keymap::folderInUseMessage(folder, flockHolder(st)));
         fd.reset();  // ENOLCK, EOPNOTSUPP...: the socket alone holds it
     }
+    UniqueFd name = bindFolderName(folder, st);
     return std::make_unique<HeldFolder>(std::move(fd), std::move(name));
 }
 

@@ -441,6 +441,8 @@ std::optional<keymap::FileStamp> PosixTextFiles::stampOf(const std::string& name
     stamp.size = static_cast<std::uint64_t>(st.st_size);
     stamp.modifiedNs =
         static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.changedNs =
+        static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     return stamp;
 }
 

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -287,7 +288,8 @@ TEST_F(FilesAndErrorsTest, TheBoxesKeepTheirTextsWhateverTheirListAndLength) {
 }
 
 // Two items that show alike: "\xC4" through Windows-1252 and "Ä" in UTF-8. What the user types
-// is saved as typed (UTF-8), Return included; an item's bytes only when the item is picked.
+// is saved as typed (UTF-8), whether Return, Tab or a menu ends the typing; an item's bytes only
+// when the item is picked.
 TEST_F(FilesAndErrorsTest, ATypedTextIsSavedAsTypedAndAPickedItemAsItsBytes) {
     files.files["Items.itm"] = "F1\r\n\xC4\r\n\xC3\x84";
     TForm1& form = makeForm();
@@ -299,16 +301,37 @@ TEST_F(FilesAndErrorsTest, ATypedTextIsSavedAsTypedAndAPickedItemAsItsBytes) {
     QTest::keyClicks(edit, QStringLiteral("\u00C4"));
     QTest::keyClick(edit, Qt::Key_Return);  // the combo box picks the first item that shows it
     EXPECT_EQ(form.comboBox(2)->currentIndex(), 1);
+    // Typed, and then the focus goes: Tab to the next box, the File menu opened. The combo box
+    // picks the item that shows the text as Return does.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    for (const int box : {5, 6}) {
+        QLineEdit* typed = form.comboBox(box)->lineEdit();
+        typed->setFocus();
+        typed->clear();
+        QTest::keyClicks(typed, QStringLiteral("\u00C4"));
+        if (QWidget* completion = QApplication::activePopupWidget()) completion->close();
+        if (box == 5) {
+            QTest::keyClick(typed, Qt::Key_Tab);
+        } else {
+            form.N1->menu()->popup(form.mapToGlobal(QPoint(10, 10)));
+            QTest::qWait(20);
+            form.N1->menu()->close();
+        }
+        EXPECT_EQ(form.comboBox(box)->currentIndex(), 1) << box;
+    }
     for (const int item : {1, 2}) {  // picked in the list
         QComboBox* box = form.comboBox(item + 2);
         box->setCurrentIndex(item);
         emit box->activated(item);
     }
     EXPECT_TRUE(form.close());
-    EXPECT_EQ(
-        files.files["itemindex.itm"],
-        assignmentFile("saved",
-                       {{1, "F1"}, {2, "\xC3\x84"}, {3, "\xC4"}, {4, "\xC3\x84"}, {44, "Enter"}}));
+    EXPECT_EQ(files.files["itemindex.itm"], assignmentFile("saved", {{1, "F1"},
+                                                                     {2, "\xC3\x84"},
+                                                                     {3, "\xC4"},
+                                                                     {4, "\xC3\x84"},
+                                                                     {5, "\xC3\x84"},
+                                                                     {6, "\xC3\x84"},
+                                                                     {44, "Enter"}}));
 }
 
 }  // namespace

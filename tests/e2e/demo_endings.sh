@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # dialdeck-demo's endings other than File > Exit, on a virtual X server with real X events: an
-# edit made in the first box is saved when the demo gets SIGTERM, SIGINT or SIGHUP (status 0)
-# and when the X server goes away; with "itemindex.itm" read-only the signal ends it with
+# edit made in the first box is saved when the demo gets SIGTERM, SIGINT or SIGHUP and when the
+# X server goes away (status 0); with "itemindex.itm" read-only the signal ends it with
 # status 1 and a line on standard error, the file byte for byte as it was.
 # Usage: demo_endings.sh DEMO_BINARY DATA_DIR
 set -u
@@ -147,7 +147,7 @@ start_and_edit && {
     xvfb=
     ended
     status=$?
-    [ "$status" -ne 255 ] || fail "still running"
+    [ "$status" -eq 0 ] || fail "status $status"
     sed -n 2p itemindex.itm | grep -qx $'F7\r' || fail "line 1 is '$(sed -n 2p itemindex.itm)'"
     cmp -s <(sed 2d itemindex.itm) <(sed 2d "$data/default.itm") || fail "other lines changed"
 }

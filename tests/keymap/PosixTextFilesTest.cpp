@@ -389,7 +389,8 @@ TEST_F(PosixTextFilesTest, SavesKeepWhatTheFileIs) {
     }
 }
 
-// The stamp tells another program's write from the file as it was read, also at the same size.
+// The stamp tells another program's write from the file as it was read, also at the same size
+// and with the old time set again.
 TEST_F(PosixTextFilesTest, StampsTellEveryRewrite) {
     PosixTextFiles files(dir);
     EXPECT_FALSE(files.stampOf("itemindex.itm"));
@@ -408,7 +409,15 @@ TEST_F(PosixTextFilesTest, StampsTellEveryRewrite) {
     const timespec times[2] = {st.st_atim, st.st_mtim};
     ::utimensat(AT_FDCWD, (dir / "other").c_str(), times, 0);
     fs::rename(dir / "other", dir / "itemindex.itm");  // replaced, same size and time
-    EXPECT_NE(rewritten, files.stampOf("itemindex.itm"));
+    const auto replaced = files.stampOf("itemindex.itm");
+    EXPECT_NE(rewritten, replaced);
+    // In place, same size, and its time set back (a backup restored with cp -p, touch -r).
+    ::stat((dir / "itemindex.itm").c_str(), &st);
+    const timespec kept[2] = {st.st_atim, st.st_mtim};
+    ::usleep(20000);
+    writeFile(dir / "itemindex.itm", "back");
+    ::utimensat(AT_FDCWD, (dir / "itemindex.itm").c_str(), kept, 0);
+    EXPECT_NE(replaced, files.stampOf("itemindex.itm"));
 }
 
 // A temporary file that a killed save left behind goes at the next save; one that a running save

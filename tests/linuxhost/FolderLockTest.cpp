@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -187,6 +188,49 @@ TEST_F(FolderLockTest, HoldsAcrossUsersAndPermissions) {
             Holder nobody(folder, /*asNobody=*/true);
             EXPECT_FALSE(nobody.held());
         }
+    }
+}
+
+// Every refused start leaves the holder a connection it never takes: a run of them, through the
+// flock and through the socket alone (a user who may search the folder but not read it), is
+// refused each time and never waits.
+TEST_F(FolderLockTest, ManyRefusedStartsNeverWait) {
+    const bool root = ::geteuid() == 0;
+    for (const bool socketOnly : {false, true}) {
+        if (socketOnly && !root) continue;
+        SCOPED_TRACE(socketOnly ? "socket alone" : "flock");
+        ::chmod(dir.c_str(), 0755);
+        ::chmod(folder.c_str(), socketOnly ? 0711 : 0755);
+        Holder first(folder);
+        ASSERT_TRUE(first.held());
+        int results[2];
+        ASSERT_EQ(0, ::pipe(results));
+        const pid_t tries = ::fork();
+        if (tries == 0) {
+            ::close(results[0]);
+            if (socketOnly) keymap::testing::becomeNobody();
+            char refused = 0;
+            for (int i = 0; i < 20; ++i) {
+                const std::string message = tryLock(folder);
+                if (message == inUse(folder, first.pid()) || message == inUse(folder, 0)) {
+                    ++refused;
+                }
+            }
+            [[maybe_unused]] const ssize_t n = ::write(results[1], &refused, 1);
+            ::_exit(0);
+        }
+        ::close(results[1]);
+        pollfd done{results[0], POLLIN, 0};
+        const bool answered = ::poll(&done, 1, 10000) == 1;
+        char refused = 0;
+        if (answered) {
+            EXPECT_EQ(1, ::read(results[0], &refused, 1));
+        }
+        EXPECT_TRUE(answered) << "a start waited";
+        EXPECT_EQ(20, refused);
+        ::kill(tries, SIGKILL);
+        ::waitpid(tries, nullptr, 0);
+        ::close(results[0]);
     }
 }
 
