@@ -468,9 +468,18 @@ std::optional<keymap::FileStamp> Win32TextFiles::stampOf(const std::string& name
     // FILETIME counts 100 ns steps from 1601; the stamp counts from 1970 (wrapping, never
     // overflowing, for times no file has).
     constexpr std::uint64_t kTicksTo1970 = 116444736000000000ULL;
-    const std::uint64_t ticks = (std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
-                                info.ftLastWriteTime.dwLowDateTime;
-    stamp.modifiedNs = static_cast<std::int64_t>((ticks - kTicksTo1970) * 100);
+    const auto sinceEpochNs = [](std::uint64_t ticks) {
+        return static_cast<std::int64_t>((ticks - kTicksTo1970) * 100);
+    };
+    stamp.modifiedNs = sinceEpochNs((std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                                    info.ftLastWriteTime.dwLowDateTime);
+    // The change time moves with every write and attribute change, and SetFileTime cannot set
+    // it back, so a backup restored with its old write time still tells. 0 where not kept.
+    FILE_BASIC_INFO basic{};
+    if (::GetFileInformationByHandleEx(file.get(), FileBasicInfo, &basic, sizeof basic) &&
+        basic.ChangeTime.QuadPart != 0) {
+        stamp.changedNs = sinceEpochNs(static_cast<std::uint64_t>(basic.ChangeTime.QuadPart));
+    }
     return stamp;
 }
 

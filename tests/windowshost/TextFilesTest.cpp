@@ -344,9 +344,26 @@ TEST_F(Win32TextFilesTest, StampsTellEveryRewrite) {
     EXPECT_EQ(replaced->size, rewritten->size);
     EXPECT_EQ(replaced->modifiedNs, rewritten->modifiedNs);
     EXPECT_NE(replaced, rewritten);
+    // In place, same size, and its write time set back (a backup restored with its times).
+    ::Sleep(40);
+    {
+        FILETIME written{};
+        const UniqueHandle file(::CreateFileW(target.c_str(),
+                                              GENERIC_READ | GENERIC_WRITE | FILE_WRITE_ATTRIBUTES,
+                                              0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(file.valid());
+        ASSERT_TRUE(::GetFileTime(file.get(), nullptr, nullptr, &written));
+        DWORD moved = 0;
+        ASSERT_TRUE(::WriteFile(file.get(), "back", 4, &moved, nullptr));
+        ASSERT_TRUE(::SetFileTime(file.get(), nullptr, nullptr, &written));
+    }
+    const auto restored = files.stampOf("itemindex.itm");
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(restored->modifiedNs, replaced->modifiedNs);
+    EXPECT_NE(restored, replaced);
     // Dialdeck's own save is a new state too.
     files.writeWhole("itemindex.itm", "them");
-    EXPECT_NE(replaced, files.stampOf("itemindex.itm"));
+    EXPECT_NE(restored, files.stampOf("itemindex.itm"));
     // Neither a folder nor a device has a stamp.
     fs::create_directory(dir / "folder");
     EXPECT_FALSE(files.stampOf("folder"));
