@@ -48,6 +48,19 @@ std::unique_ptr<keymap::FolderLock> lockByName(const std::wstring& folder,
     return std::make_unique<Win32FolderLock>(std::move(mutex));
 }
 
+// Whether the lock's name holds something that is not a lock file of ours: a link to another
+// file (a hard link, or a reparse point such as a symbolic link or a junction), which the open
+// would truncate to a pid and remove.
+bool nameHoldsSomethingElse(const std::wstring& lockPath) {
+    const UniqueHandle file(::CreateFileW(
+        lockPath.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!file.valid()) return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(file.get(), &info)) return false;
+    return info.nNumberOfLinks > 1 || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
 }  // namespace
 
 std::unique_ptr<keymap::FolderLock> lockFolderAt(const std::wstring& folder,
@@ -55,6 +68,7 @@ std::unique_ptr<keymap::FolderLock> lockFolderAt(const std::wstring& folder,
     std::wstring lockPath = folder;
     if (!lockPath.empty() && lockPath.back() != L'\\' && lockPath.back() != L'/') lockPath += L'\\';
     lockPath += L".itemindex.itm.lock";
+    if (nameHoldsSomethingElse(lockPath)) return lockByName(folder, shownFolder);
     DWORD error = ERROR_ACCESS_DENIED;
     for (int attempt = 0; attempt < 5 && error == ERROR_ACCESS_DENIED; ++attempt) {
         // A lock file that its last holder is closing denies access for a moment.

@@ -528,5 +528,21 @@ TEST_F(Win32TextFilesTest, AFolderAtTheLockNameStillHoldsTheFolder) {
     EXPECT_EQ(readFile(dir / ".itemindex.itm.lock" / "inside"), "kept");
 }
 
+// A hard link at the lock file's name: the file it shares its data with keeps every byte and
+// its name, and the folder is held all the same.
+TEST_F(Win32TextFilesTest, AHardLinkAtTheLockNameHarmsNothing) {
+    writeFile(dir / "precious", "someone else's file");
+    ASSERT_TRUE(::CreateHardLinkW((dir / ".itemindex.itm.lock").c_str(), (dir / "precious").c_str(),
+                                  nullptr));
+    {
+        windowstests::LockHolder other(u8(dir));
+        ASSERT_EQ(other.report(), "held");
+        EXPECT_THROW(Win32TextFiles(u8(dir)).lockFolder(), keymap::FolderInUse);
+    }
+    EXPECT_EQ(readFile(dir / "precious"), "someone else's file");
+    EXPECT_EQ(readFile(dir / ".itemindex.itm.lock"), "someone else's file");
+    EXPECT_EQ(windowstests::LockHolder(u8(dir)).report(), "held");
+}
+
 }  // namespace
 }  // namespace dialdeck::hostwindows
