@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 #include "ctl/KeyNames.h"
 #include "multitap/TapLayout.h"
@@ -151,11 +152,13 @@ CLI::App* addTypeCommand(CLI::App& app, TypeArguments& arguments) {
         "type", "type text on the first phone in P2K mode with its multi-tap (Tap) entry");
     type->add_option("TEXT", arguments.words,
                      "the text (several are joined by spaces; - reads standard input)")
+        ->type_name("")
         ->required();
     type->add_option("--pause", arguments.pauseMs,
-                     "the phone's multi-tap pause, in ms (default 1500)")
+                     "the phone's multi-tap pause, 1 to " + std::to_string(kLongestPauseMs) +
+                         " ms (default 1500)")
         ->type_name("MS")
-        ->check(CLI::Range(std::uint32_t{1}, kLongestPauseMs));
+        ->check(CLI::Range(std::uint32_t{1}, kLongestPauseMs).description(""));
     type->add_option_function<std::string>(
             "--advance",
             [&arguments](const std::string& how) {
