@@ -9,6 +9,7 @@
 #include <cstring>
 #include <exception>
 #include <optional>
+#include <regex>
 
 #include "ctl/KeyNames.h"
 #include "host/sim/Clocks.h"
@@ -118,6 +119,9 @@ struct CommandLine {
         if (!rest.empty()) return "unexpected argument " + singleQuoted(rest.front());
         if (commands.empty()) return "a command is required";
         std::string message = escaped(error.what());
+        // An option without its value: said as a command without its key is.
+        static const std::regex kMissingValue("^(--[a-z-]+): 1 required ([A-Z]+)[^ ]* missing$");
+        message = std::regex_replace(message, kMissingValue, "$1: $2 is required");
         if (!message.starts_with('-')) message = commands.front()->get_name() + ": " + message;
         return message;
     }

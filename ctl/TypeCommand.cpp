@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -158,7 +159,20 @@ CLI::App* addTypeCommand(CLI::App& app, TypeArguments& arguments) {
                      "the phone's multi-tap pause, 1 to " + std::to_string(kLongestPauseMs) +
                          " ms (default 1500)")
         ->type_name("MS")
-        ->check(CLI::Range(std::uint32_t{1}, kLongestPauseMs).description(""));
+        ->check(CLI::Validator(
+            [](const std::string& text) -> std::string {
+                std::uint32_t ms = 0;
+                const char* end = text.data() + text.size();
+                const auto [last, error] = std::from_chars(text.data(), end, ms);
+                if (!text.empty() && error == std::errc() && last == end && ms >= 1 &&
+                    ms <= kLongestPauseMs) {
+                    return {};
+                }
+                // Said as the other options' wrong values are (quoted and escaped by the caller).
+                return "wants milliseconds from 1 to " + std::to_string(kLongestPauseMs) +
+                       ", not '" + text + "'";
+            },
+            "", "milliseconds"));
     type->add_option_function<std::string>(
             "--advance",
             [&arguments](const std::string& how) {
@@ -167,7 +181,12 @@ CLI::App* addTypeCommand(CLI::App& app, TypeArguments& arguments) {
             },
             "between two letters on one key: pause (default) or right")
         ->type_name("HOW")
-        ->check(CLI::IsMember({"pause", "right"}));
+        ->check(CLI::Validator(
+            [](const std::string& how) -> std::string {
+                if (how == "pause" || how == "right") return {};
+                return "wants pause or right, not '" + how + "'";
+            },
+            "{pause,right}", "advance"));
     type->add_option("--case-key", arguments.caseKey,
                      "the key that switches lower/upper case (default: the layout's)")
         ->type_name("KEY");
