@@ -37,19 +37,28 @@ std::optional<dialdeck::sim::PhoneMode> pluggedAtStart(int argc, char* argv[]) {
     return std::nullopt;
 }
 
+constexpr const char* kUsage =
+    "usage: dialdeck-demo [--plugged p2k|modem]\n"
+    "  --plugged MODE  the virtual phone is plugged in before the start, in P2K\n"
+    "                  or modem mode (without it, it arrives as a modem a second\n"
+    "                  after the start)\n"
+    "  -h, --help      print this text and exit\n";
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     using namespace dialdeck;
+    // Asked for, the usage is the answer (before Qt, which wants a display); after a wrong
+    // argument it is the error.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            return std::fputs(kUsage, stdout) < 0 || std::fflush(stdout) != 0 ? 1 : 0;
+        }
+    }
     QApplication application(argc, argv);  // takes Qt's own arguments out of argv
     const std::optional<sim::PhoneMode> plugged = pluggedAtStart(argc, argv);
     if (!plugged) {
-        std::fputs(
-            "usage: dialdeck-demo [--plugged p2k|modem]\n"
-            "  --plugged MODE  the virtual phone is plugged in before the start, in P2K\n"
-            "                  or modem mode (without it, it arrives as a modem a second\n"
-            "                  after the start)\n",
-            stderr);
+        std::fputs(kUsage, stderr);
         return 2;
     }
     QApplication::setWindowIcon(app::dialdeckIcon());

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <exception>
 #include <optional>
+#include <regex>
 
 #include "ctl/KeyNames.h"
 #include "host/sim/Clocks.h"
@@ -58,6 +59,8 @@ struct CommandLine {
     CommandLine() {
         // CLI11 does not wrap: the texts are kept to one line of about 90 columns.
         app.get_formatter()->column_width(24);
+        // A positional's line says its name and "..." for several, not CLI11's type and label.
+        app.get_formatter()->label("REQUIRED", "");
         app.set_version_flag("--version", versionText(), "print the version and exit");
         app.set_help_flag("-h,--help", "print this text (or the command's) and exit");
         app.add_flag("--virtual", invocation.virtualBus,
@@ -81,7 +84,9 @@ struct CommandLine {
         press = app.add_subcommand("press",
                                    "press phone keys one after another on the first phone in P2K "
                                    "mode");
-        press->add_option("KEY", invocation.keys, "a key name (see below)")->required();
+        press->add_option("KEY", invocation.keys, "a key name (see below)")
+            ->type_name("")
+            ->required();
         press->footer(keysText());
         type = addTypeCommand(app, invocation.typing);
         help = app.add_subcommand("help", "print this text and exit");
@@ -115,6 +120,9 @@ struct CommandLine {
         if (!rest.empty()) return "unexpected argument " + singleQuoted(rest.front());
         if (commands.empty()) return "a command is required";
         std::string message = escaped(error.what());
+        // An option without its value: said as a command without its key is.
+        static const std::regex kMissingValue("^(--[a-z-]+): 1 required ([A-Z]+)[^ ]* missing$");
+        message = std::regex_replace(message, kMissingValue, "$1: $2 is required");
         if (!message.starts_with('-')) message = commands.front()->get_name() + ": " + message;
         return message;
     }

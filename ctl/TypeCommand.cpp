@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 #include "ctl/KeyNames.h"
 #include "multitap/TapLayout.h"
@@ -172,11 +174,26 @@ CLI::App* addTypeCommand(CLI::App& app, TypeArguments& arguments) {
         "type", "type text on the first phone in P2K mode with its multi-tap (Tap) entry");
     type->add_option("TEXT", arguments.words,
                      "the text (several are joined by spaces; - reads standard input)")
+        ->type_name("")
         ->required();
     type->add_option("--pause", arguments.pauseMs,
-                     "the phone's multi-tap pause, in ms (default 1500)")
+                     "the phone's multi-tap pause, 1 to " + std::to_string(kLongestPauseMs) +
+                         " ms (default 1500)")
         ->type_name("MS")
-        ->check(CLI::Range(std::uint32_t{1}, kLongestPauseMs));
+        ->check(CLI::Validator(
+            [](const std::string& text) -> std::string {
+                std::uint32_t ms = 0;
+                const char* end = text.data() + text.size();
+                const auto [last, error] = std::from_chars(text.data(), end, ms);
+                if (!text.empty() && error == std::errc() && last == end && ms >= 1 &&
+                    ms <= kLongestPauseMs) {
+                    return {};
+                }
+                // Said as the other options' wrong values are (quoted and escaped by the caller).
+                return "wants milliseconds from 1 to " + std::to_string(kLongestPauseMs) +
+                       ", not '" + text + "'";
+            },
+            "", "milliseconds"));
     type->add_option_function<std::string>(
             "--advance",
             [&arguments](const std::string& how) {
@@ -185,7 +202,12 @@ CLI::App* addTypeCommand(CLI::App& app, TypeArguments& arguments) {
             },
             "between two letters on one key: pause (default) or right")
         ->type_name("HOW")
-        ->check(CLI::IsMember({"pause", "right"}));
+        ->check(CLI::Validator(
+            [](const std::string& how) -> std::string {
+                if (how == "pause" || how == "right") return {};
+                return "wants pause or right, not '" + how + "'";
+            },
+            "{pause,right}", "advance"));
     type->add_option("--case-key", arguments.caseKey,
                      "the key that switches lower/upper case (default: the layout's)")
         ->type_name("KEY");

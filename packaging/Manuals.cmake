@@ -21,9 +21,10 @@ foreach(program ${man_programs})
     set(source ${CMAKE_CURRENT_LIST_DIR}/man/${program}.1.scd)
     add_custom_command(OUTPUT ${man_dir}/${program}.1.gz
         COMMAND ${CMAKE_COMMAND} -E make_directory ${man_dir}
-        COMMAND ${DIALDECK_SCDOC} < ${source} > ${man_dir}/${program}.1
+        COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${DIALDECK_RELEASE_EPOCH}
+                ${DIALDECK_SCDOC} < ${source} > ${man_dir}/${program}.1
         COMMAND ${DIALDECK_GZIP} -9nf ${man_dir}/${program}.1
-        DEPENDS ${source} VERBATIM)
+        DEPENDS ${source} ${CMAKE_CURRENT_LIST_FILE} VERBATIM)
     list(APPEND man_pages ${man_dir}/${program}.1.gz)
 endforeach()
 
@@ -35,7 +36,7 @@ if(TARGET dialdeckctl)
     add_custom_command(OUTPUT ${man_dir}/dialdeckctl.1.gz
         COMMAND ${CMAKE_COMMAND} -E make_directory ${man_dir}
         COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0
-                ${DIALDECK_HELP2MAN} --no-info --section=1 --include=${include}
+                SOURCE_DATE_EPOCH=${DIALDECK_RELEASE_EPOCH} ${DIALDECK_HELP2MAN} --no-info --section=1 --include=${include}
                 "--name=work a Motorola P2K phone from the command line"
                 --output=${man_dir}/dialdeckctl.1 "sh ${help} $<TARGET_FILE:dialdeckctl>"
         COMMAND ${DIALDECK_GZIP} -9nf ${man_dir}/dialdeckctl.1

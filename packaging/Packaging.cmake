@@ -2,6 +2,14 @@
 # The programs install themselves (app/, ctl/).
 include(GNUInstallDirs)
 
+# The release's date, in the changelog, the AppStream data and at the foot of the manual pages:
+# the same bytes whenever and wherever the package is built.
+set(DIALDECK_RELEASE_EPOCH 1797422400)  # Wed, 16 Dec 2026 12:00:00 UTC
+set(ENV{SOURCE_DATE_EPOCH} ${DIALDECK_RELEASE_EPOCH})
+string(TIMESTAMP DIALDECK_RELEASE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+string(TIMESTAMP DIALDECK_RELEASE_DAY "%Y-%m-%d" UTC)
+unset(ENV{SOURCE_DATE_EPOCH})
+
 set(DIALDECK_DATA_DIR ${CMAKE_INSTALL_DATADIR}/dialdeck)
 # udev reads /usr/lib/udev/rules.d (and /etc/udev/rules.d): never the multiarch library folder.
 set(DIALDECK_UDEV_RULES_DIR lib/udev/rules.d)
@@ -17,6 +25,8 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/${DIALDECK_APP_ID}.desktop
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/dialdeck.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/70-dialdeck.rules DESTINATION ${DIALDECK_UDEV_RULES_DIR})
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME dialdeck)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/dialdeck)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/copyright
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/dialdeck)
@@ -49,6 +59,20 @@ install(FILES ${CMAKE_CURRENT_LIST_DIR}/completion/dialdeckctl.fish
 
 include(${CMAKE_CURRENT_LIST_DIR}/Manuals.cmake)
 
+# A stripped program (cpack, cmake --install --strip) loses its .comment section too, the
+# compilers' names, as dh_strip has it: CMake's strip keeps it. The programs have installed
+# themselves by now (app/, ctl/).
+install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+        foreach(program dialdeck dialdeck-demo dialdeckctl)
+            set(file \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\")
+            if(EXISTS \"\${file}\")
+                execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment \"\${file}\"
+                                COMMAND_ERROR_IS_FATAL ANY)
+            endif()
+        endforeach()
+    endif()")
+
 # Every file an install must put in place, for the test below.
 set(dialdeck_installed_files
     ${CMAKE_INSTALL_BINDIR}/dialdeckctl
@@ -61,6 +85,8 @@ set(dialdeck_installed_files
     ${DIALDECK_UDEV_RULES_DIR}/70-dialdeck.rules
     ${CMAKE_INSTALL_DATADIR}/metainfo/${DIALDECK_APP_ID}.metainfo.xml
     ${CMAKE_INSTALL_DATADIR}/bash-completion/completions/dialdeckctl
+    ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d/dialdeckctl.fish
+    ${CMAKE_INSTALL_DATADIR}/lintian/overrides/dialdeck
     ${CMAKE_INSTALL_MANDIR}/man1/dialdeckctl.1.gz
     ${CMAKE_INSTALL_MANDIR}/man1/dialdeck-start.1.gz
 )
@@ -92,6 +118,27 @@ if(DIALDECK_BUILD_TESTS)
                 ${CMAKE_CURRENT_LIST_DIR}/${DIALDECK_APP_ID}.desktop)
     set_tests_properties(packaging.appstream packaging.desktop_entry
         PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
+    # The manual pages against the programs' --help: dialdeckctl's is made from it, line for
+    # line; the others are written by hand and name every option.
+    set(manual_test ${PROJECT_SOURCE_DIR}/tests/packaging/manual_test.sh)
+    add_test(NAME packaging.manual_dialdeck_start
+        COMMAND bash ${manual_test} options ${PROJECT_BINARY_DIR}/man/dialdeck-start.1.gz
+                ${CMAKE_CURRENT_LIST_DIR}/dialdeck-start)
+    set(manual_tests packaging.manual_dialdeck_start)
+    if(TARGET dialdeck-demo)
+        add_test(NAME packaging.manual_dialdeck_demo
+            COMMAND bash ${manual_test} options ${PROJECT_BINARY_DIR}/man/dialdeck-demo.1.gz
+                    $<TARGET_FILE:dialdeck-demo>)
+        list(APPEND manual_tests packaging.manual_dialdeck_demo)
+    endif()
+    if(TARGET dialdeckctl)
+        add_test(NAME packaging.manual_dialdeckctl
+            COMMAND bash ${manual_test} all ${PROJECT_BINARY_DIR}/man/dialdeckctl.1.gz
+                    $<TARGET_FILE:dialdeckctl>)
+        list(APPEND manual_tests packaging.manual_dialdeckctl)
+    endif()
+    set_tests_properties(${manual_tests} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60
+        ENVIRONMENT "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0")
     if(TARGET dialdeckctl)
         add_test(NAME packaging.bash_completion
             COMMAND bash ${PROJECT_SOURCE_DIR}/tests/packaging/completion_test.sh
@@ -114,8 +161,7 @@ endif()
 set(DIALDECK_PACKAGE_CONTACT "${dialdeck_default_contact}"
     CACHE STRING "Maintainer of the Debian package: Name <address>")
 # Debian's changelog: one entry for the version, signed by whoever builds the package. A native
-# package (no Debian revision), so changelog.gz.
-set(DIALDECK_RELEASE_DATE "Wed, 16 Dec 2026 12:00:00 +0000")
+# package (no Debian revision), so changelog.gz. Its date is the release's (Manuals.cmake).
 configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/changelog.in ${PROJECT_BINARY_DIR}/debian/changelog
                @ONLY)
 add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/debian/changelog.gz

@@ -93,6 +93,22 @@ set(DIALDECK_QT_SOURCE_VERSION ${Qt6_VERSION})
 if(Qt6_DIR MATCHES "/qt-([^/]+)-mingw64/")
     set(DIALDECK_QT_SOURCE_VERSION ${CMAKE_MATCH_1})
 endif()
+# GCC's runtime: its version as the compiler says it (mingw-w64's GCC says "12" for 12.2, which
+# CMake reads as 12.0.0), and where a Debian system took the DLLs from, that package's version.
+string(REGEX REPLACE "(\\.0)+$" "" DIALDECK_GCC_VERSION "${CMAKE_CXX_COMPILER_VERSION}")
+set(DIALDECK_GCC_SOURCE "GCC's, at https://gcc.gnu.org")
+find_program(DIALDECK_DPKG_QUERY dpkg-query)
+if(CMAKE_CROSSCOMPILING AND DIALDECK_DPKG_QUERY)
+    execute_process(COMMAND ${DIALDECK_DPKG_QUERY} -W "-f=\${Version}"
+                            gcc-mingw-w64-x86-64-posix-runtime
+                    OUTPUT_VARIABLE version ERROR_QUIET RESULT_VARIABLE status)
+    if(status EQUAL 0 AND version)
+        set(DIALDECK_GCC_SOURCE "Debian's gcc-mingw-w64 source package, of which they are the package\n"
+            "gcc-mingw-w64-x86-64-posix-runtime, version ${version}\n"
+            "(https://sources.debian.org/src/gcc-mingw-w64/)")
+        string(CONCAT DIALDECK_GCC_SOURCE ${DIALDECK_GCC_SOURCE})
+    endif()
+endif()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/windows/THIRD-PARTY-NOTICES.txt.in
                ${PROJECT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt @ONLY NEWLINE_STYLE CRLF)
 configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/LICENSE.txt
@@ -104,7 +120,10 @@ set(DIALDECK_LICENSE_TEXTS /usr/share/common-licenses CACHE PATH
     "A folder with the texts GPL-3 and LGPL-3, shipped with the Windows packages")
 foreach(text GPL-3 LGPL-3)
     if(EXISTS ${DIALDECK_LICENSE_TEXTS}/${text})
-        install(FILES ${DIALDECK_LICENSE_TEXTS}/${text} DESTINATION . RENAME ${text}.txt)
+        # With Windows' line ends, as the other texts (the licences hold no @).
+        configure_file(${DIALDECK_LICENSE_TEXTS}/${text} ${PROJECT_BINARY_DIR}/${text}.txt
+                       @ONLY NEWLINE_STYLE CRLF)
+        install(FILES ${PROJECT_BINARY_DIR}/${text}.txt DESTINATION .)
     else()
         message(WARNING "${DIALDECK_LICENSE_TEXTS}/${text} is missing: the packages will lack it")
     endif()

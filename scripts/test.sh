@@ -60,10 +60,11 @@ build build/test-optimised RelWithDebInfo \
 part "optimised tests"
 ctest --test-dir build/test-optimised --output-on-failure -j "$jobs"
 
-# --- the Debian package, checked by lintian: no error, no warning
+# --- the Debian package, checked by lintian: no error, no warning; the information and pedantic
+# tags are shown too (packaging/debian/lintian-overrides says why each overridden one stays).
 part "Debian package and lintian"
 (cd build/test-optimised && cpack -G DEB >/dev/null)
-lintian --allow-root --fail-on error,warning build/test-optimised/dialdeck_*_amd64.deb
+lintian --allow-root --fail-on error,warning --display-info --pedantic build/test-optimised/dialdeck_*_amd64.deb
 
 # --- fuzzing
 fuzz_seconds=${FUZZ_SECONDS:-30}

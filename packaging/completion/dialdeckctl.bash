@@ -6,11 +6,21 @@ _dialdeckctl_section() {
     awk -v section="$2:" '$0 == section { on = 1; next } on && /^$/ { exit } on { print $1 }' <<<"$1"
 }
 
+# The key names of a help text, from the line after "Keys...:": 0-9 as its digits, and no
+# glob characters.
+_dialdeckctl_keys() {
+    local keys
+    keys=$(awk 'on { print; exit } /^Keys/ { on = 1 }' <<<"$1")
+    keys=${keys/0-9/0 1 2 3 4 5 6 7 8 9}
+    echo "${keys//[*#]/}"
+}
+
 _dialdeckctl() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local program=${COMP_WORDS[0]} help commands command= word
+    local program=${COMP_WORDS[0]} help top commands command= word
     COMPREPLY=()
     help=$("$program" --help 2>/dev/null) || return
+    top=$help
     commands=$(_dialdeckctl_section "$help" Subcommands)
     for word in "${COMP_WORDS[@]:1:COMP_CWORD-1}"; do
         if [[ " ${commands//$'\n'/ } " == *" $word "* ]]; then
@@ -31,14 +41,20 @@ _dialdeckctl() {
         COMPREPLY=($(compgen -W "$commands" -- "$cur"))
         return
     fi
-    # An option's value (switch --timeout SECONDS): nothing to offer.
-    [[ $prev == --* ]] && grep -qE "^ +$prev [A-Z]" <<<"$help" && return
-    # Key names, from the line after "Keys...:": 0-9 as its digits, and no glob characters.
-    local keys
-    keys=$(awk 'on { print; exit } /^Keys/ { on = 1 }' <<<"$help")
-    [ -n "$keys" ] || return
-    keys=${keys/0-9/0 1 2 3 4 5 6 7 8 9}
-    keys=${keys//[*#]/}
-    COMPREPLY=($(compgen -W "$keys" -- "$cur"))
+    # An option's value, by what its help line names: its choices ("--advance HOW:{pause,right}"),
+    # a FILE, a KEY, or nothing to offer (switch --timeout SECONDS).
+    local line
+    if [[ $prev == --* ]] && line=$(grep -E -m1 "^ +$prev [A-Z]" <<<"$help"); then
+        if [[ $line =~ :\{([^}]*)\} ]]; then
+            COMPREPLY=($(compgen -W "${BASH_REMATCH[1]//,/ }" -- "$cur"))
+        elif [[ $line == *" $prev FILE"* ]]; then
+            compopt -o filenames 2>/dev/null
+            mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+        elif [[ $line == *" $prev KEY"* ]]; then
+            COMPREPLY=($(compgen -W "$(_dialdeckctl_keys "$top")" -- "$cur"))
+        fi
+        return
+    fi
+    COMPREPLY=($(compgen -W "$(_dialdeckctl_keys "$help")" -- "$cur"))
 }
 complete -F _dialdeckctl dialdeckctl

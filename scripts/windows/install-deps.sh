@@ -12,8 +12,10 @@ packages=(
     nsis zip unzip
     icoutils
 )
-# No wine32: the installer is built as a 64-bit program (packaging/Windows.cmake), and where
-# the kernel runs no 32-bit programs, an installed wine32 makes Debian's wine start its 32-bit
-# loader for every program, which fails ("/usr/lib/wine/wine: Exec format error").
+# No wine32: the installer is built as a 64-bit program (packaging/Windows.cmake), so wine64
+# alone runs all of Dialdeck. wine32 needs the i386 architecture added to dpkg and its
+# libraries, and once it is installed Debian's /usr/bin/wine starts the 32-bit loader
+# /usr/lib/wine/wine for every program, 64-bit ones too, which fails on a kernel that runs no
+# 32-bit programs ("/usr/lib/wine/wine: Exec format error").
 
 exec "$(dirname "$0")/../apt-install-missing.sh" "${packages[@]}"

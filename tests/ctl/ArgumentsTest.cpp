@@ -142,11 +142,21 @@ TEST(ArgumentsTest, UsageErrors) {
         {{"press"}, "press: KEY is required"},
         {{"press", "--timeout", "3", "1"}, "unknown option '--timeout'"},
         {{"--timeout=3", "switch"}, "unknown option '--timeout'"},
-        {{"switch", "--timeout"}, "--timeout: 1 required SECONDS missing"},
+        {{"switch", "--timeout"}, "--timeout: SECONDS is required"},
         {{"switch", "--timeout", "soon"}, "--timeout: wants seconds from 0 to 86400, not 'soon'"},
         {{"switch", "--timeout=-1"}, "--timeout: wants seconds from 0 to 86400, not '-1'"},
         {{"switch", "--timeout=1e9"}, "--timeout: wants seconds from 0 to 86400, not '1e9'"},
         {{"switch", "--timeout=nan"}, "--timeout: wants seconds from 0 to 86400, not 'nan'"},
+        // Every option's wrong or missing value in the same words.
+        {{"type", "--pause", "0", "hi"}, "--pause: wants milliseconds from 1 to 60000, not '0'"},
+        {{"type", "--pause=60001", "hi"},
+         "--pause: wants milliseconds from 1 to 60000, not '60001'"},
+        {{"type", "--pause", "1.5", "hi"},
+         "--pause: wants milliseconds from 1 to 60000, not '1.5'"},
+        {{"type", "--pause", "-5", "hi"}, "--pause: wants milliseconds from 1 to 60000, not '-5'"},
+        {{"type", "--advance", "up", "hi"}, "--advance: wants pause or right, not 'up'"},
+        {{"type", "hi", "--advance"}, "--advance: HOW is required"},
+        {{"type", "hi", "--layout"}, "--layout: FILE is required"},
     };
     for (const Case& c : cases) {
         const auto parsed = parseArguments(c.args);

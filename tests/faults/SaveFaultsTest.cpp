@@ -303,7 +303,7 @@ TEST_F(SaveFaultsTest, FileSituationsFromStartToClose) {
          [&](const fs::path& d) {
              if (!root) return std::string("needs root");
              write(d / "itemindex.itm", mine, 0664);
-             ::chown((d / "itemindex.itm").c_str(), 4242, 4343);
+             EXPECT_EQ(0, ::chown((d / "itemindex.itm").c_str(), 4242, 4343));
              return std::string();
          },
          false,

@@ -225,7 +225,7 @@ TEST_F(PosixTextFilesTest, SavesKeepWhatTheFileIs) {
          [&](const fs::path& d) {
              if (!root) return std::string("needs root");
              mine(d, 0640);
-             ::chown((d / "itemindex.itm").c_str(), 4242, 4343);
+             EXPECT_EQ(0, ::chown((d / "itemindex.itm").c_str(), 4242, 4343));
              return std::string();
          },
          nullptr,

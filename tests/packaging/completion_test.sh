@@ -26,9 +26,16 @@ expect "--help --version --virtual" --
 expect "--timeout --virtual" switch --
 expect "0 9 star hash soft-left menu green center" press ""
 expect "star soft-left soft-right" --virtual press 1 s
+# An option's value: its choices, a key, a file.
+expect "pause right" type --advance ""
+expect "star soft-left soft-right" type --case-key s
+folder=$(mktemp -d)
+trap 'rm -rf "$folder"' EXIT
+touch "$folder/my-layout.txt"
+expect "$folder/my-layout.txt" type --layout "$folder/my"
 COMP_WORDS=(dialdeckctl switch --timeout "")
 COMP_CWORD=3
 _dialdeckctl
 [ ${#COMPREPLY[@]} -eq 0 ] || { echo "FAIL: --timeout's value offers '${COMPREPLY[*]}'"; failures=$((failures + 1)); }
 [ "$failures" -eq 0 ] || exit 1
-echo "ok: the completion offers the commands, options and keys"
+echo "ok: the completion offers the commands, options, their values and keys"
