@@ -39,7 +39,7 @@ void watchMessages(QtMsgType type, const QMessageLogContext& context, const QStr
         return;
     }
     inside = true;
-    displayWatcher->end(QStringLiteral("the display is gone"), /*wait=*/false);
+    displayWatcher->closeLikeExit(QStringLiteral("the display is gone"), /*wait=*/false);
     inside = false;
     // The plugin's own exit would say 1 whether the save was made or not; the status tells, as
     // at every other ending. Without a running loop (a test) the caller goes on.
@@ -66,7 +66,7 @@ UnattendedEnding::UnattendedEnding(QString programName, const Watch& watch, QObj
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(
             application, &QGuiApplication::commitDataRequest, this,
-            [this](QSessionManager&) { end(QStringLiteral("the end of the session")); },
+            [this](QSessionManager&) { closeLikeExit(QStringLiteral("the end of the session")); },
             Qt::DirectConnection);
     }
     if (displayWatcher == nullptr) {
@@ -94,11 +94,11 @@ void UnattendedEnding::takeRequests() {
             std::fflush(nullptr);
             std::_Exit(request->status);
         }
-        end(QString::fromStdString(request->name));
+        closeLikeExit(QString::fromStdString(request->name));
     }
 }
 
-bool UnattendedEnding::end(const QString& why, bool wait) {
+bool UnattendedEnding::closeLikeExit(const QString& why, bool wait) {
     if (window_.isNull() || ended_) return false;
     if (wait && passes_ < kMaxPasses) {
         // An open menu or box runs a loop of its own, and a close under way waits in its box:
@@ -118,7 +118,7 @@ bool UnattendedEnding::end(const QString& why, bool wait) {
         }
         if (putAway || QThread::currentThread()->loopLevel() > 1) {
             ++passes_;
-            QTimer::singleShot(10, this, [this, why] { end(why); });
+            QTimer::singleShot(10, this, [this, why] { closeLikeExit(why); });
             return false;
         }
     }

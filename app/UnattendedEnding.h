@@ -40,7 +40,7 @@ class UnattendedEnding : public QObject {
     // Closes the window without a box, for the reason `why` ("SIGTERM"). An open menu or box
     // is put away first and the close follows once its loop has ended; with wait false (the
     // display is going now), the close is tried at once. Gives false when nothing was closed.
-    bool end(const QString& why, bool wait = true);
+    bool closeLikeExit(const QString& why, bool wait = true);
 
     // Whether the program ended (or is ending) this way, and its status: the program's exit
     // status then, whatever the event loop gives back.

@@ -43,16 +43,16 @@ class UnattendedEndingTest : public ::testing::Test, public FormFixture {
 TEST_F(UnattendedEndingTest, PutsAwayWhatIsOpenAndSavesTheEdit) {
     TForm2 authorBox;
     const std::vector<std::pair<std::string, std::function<void(UnattendedEnding&)>>> cases = {
-        {"nothing open", [](UnattendedEnding& ending) { ending.end("SIGTERM"); }},
+        {"nothing open", [](UnattendedEnding& ending) { ending.closeLikeExit("SIGTERM"); }},
         {"the File menu",
          [this](UnattendedEnding& ending) {
              form->N1->menu()->popup(form->mapToGlobal(QPoint(10, 10)));
-             ending.end("SIGTERM");
+             ending.closeLikeExit("SIGTERM");
          }},
         {"the author box",
          [this, &authorBox](UnattendedEnding& ending) {
              form->setAuthorBox(&authorBox);
-             QTimer::singleShot(0, &ending, [&ending] { ending.end("SIGHUP"); });
+             QTimer::singleShot(0, &ending, [&ending] { ending.closeLikeExit("SIGHUP"); });
              form->N7->trigger();
          }},
         {"the box of a failed save",
@@ -60,7 +60,7 @@ TEST_F(UnattendedEndingTest, PutsAwayWhatIsOpenAndSavesTheEdit) {
              files.failWrites = true;
              QTimer::singleShot(0, &ending, [this, &ending] {
                  files.failWrites = false;  // space was made meanwhile
-                 ending.end("SIGINT");
+                 ending.closeLikeExit("SIGINT");
              });
              EXPECT_FALSE(form->close());
          }},
@@ -97,7 +97,7 @@ TEST_F(UnattendedEndingTest, AFailedSaveAsksNobodyAndLeavesTheFile) {
         }
     });
     watchdog.start(50);
-    EXPECT_TRUE(ending.end("SIGTERM"));
+    EXPECT_TRUE(ending.closeLikeExit("SIGTERM"));
     EXPECT_FALSE(boxShown);
     EXPECT_EQ(ending.status(), 1);
     EXPECT_FALSE(form->isVisible());
