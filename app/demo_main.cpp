@@ -23,6 +23,7 @@
 #include "host/Platform.h"
 #include "host/sim/Clocks.h"
 #include "host/sim/VirtualBus.h"
+#include "host/sim/VirtualPhone.h"
 
 namespace {
 
