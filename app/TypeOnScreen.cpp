@@ -11,6 +11,7 @@
 #include "app/VirtualPhoneWindow.h"
 #include "ctl/Program.h"
 #include "host/sim/VirtualBus.h"
+#include "host/sim/VirtualPhone.h"
 
 namespace dialdeck::app {
 

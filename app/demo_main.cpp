@@ -6,29 +6,30 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <string>
 
 #include <QApplication>
 #include <QLabel>
 #include <QTimer>
 
-#include "app/CaretBlinkTimeout.h"
 #include "app/Form1.h"
-#include "app/Form2.h"
 #include "app/LinePrinter.h"
 #include "app/NoticePump.h"
-#include "app/Pictures.h"
-#include "app/UnattendedEnding.h"
+#include "app/Startup.h"
 #include "app/VirtualPhoneWindow.h"
 #include "host/Platform.h"
 #include "host/sim/Clocks.h"
 #include "host/sim/VirtualBus.h"
+#include "host/sim/VirtualPhone.h"
 
+namespace dialdeck {
 namespace {
 
 // The mode of "--plugged MODE", Gone without the option, nothing when the arguments are wrong.
-std::optional<dialdeck::sim::PhoneMode> pluggedAtStart(int argc, char* argv[]) {
-    using dialdeck::sim::PhoneMode;
+std::optional<sim::PhoneMode> pluggedAtStart(int argc, char* argv[]) {
+    using sim::PhoneMode;
     if (argc == 1) return PhoneMode::Gone;
     if (argc == 3 && std::strcmp(argv[1], "--plugged") == 0) {
         if (std::strcmp(argv[2], "p2k") == 0) return PhoneMode::P2K;
@@ -44,7 +45,96 @@ constexpr const char* kUsage =
     "                  after the start)\n"
     "  -h, --help      print this text and exit\n";
 
+// The window on a virtual bus with one virtual phone, whose window shows what the phone goes
+// through, printed too. The demo works the same files as dialdeck: one window per folder for
+// both.
+class VirtualPhoneDemo : public app::StartupHooks {
+  public:
+    explicit VirtualPhoneDemo(sim::PhoneMode plugged);
+
+    usb::Host& host() override { return bus_; }
+    void windowBuilt(app::TForm1& form1, app::NoticePump& pump) override;
+    void windowShown(app::TForm1& form1) override;
+
+  private:
+    void rearm();
+
+    const sim::PhoneMode plugged_;
+    // What the phone goes through, and the status lines: a reader that is slow or gone never
+    // holds up or ends the window.
+    app::LinePrinter phoneLines_;
+    app::LinePrinter statusLines_;
+    sim::SteadyClock clock_;
+    sim::VirtualBus bus_;
+    sim::VirtualPhone& phone_;
+    app::VirtualPhoneWindow phoneWindow_;
+    // The phone's own timing (coming back after a mode switch) runs on the bus's clock.
+    QTimer due_;
+};
+
+VirtualPhoneDemo::VirtualPhoneDemo(sim::PhoneMode plugged)
+    : plugged_(plugged),
+      phoneLines_(platform::openNonBlockingOutput(1),
+                  QCoreApplication::applicationName().toStdString()),
+      statusLines_(platform::openNonBlockingOutput(2),
+                   QCoreApplication::applicationName().toStdString()),
+      bus_(clock_),
+      phone_(bus_.plugPhone(sim::PhoneMode::Gone)) {
+    // The demo ends with its Dialdeck window, as dialdeck does: closing that window (and saving)
+    // quits, and the phone's window goes with it. Closing the phone's window alone quits nothing.
+    phoneWindow_.setAttribute(Qt::WA_QuitOnClose, false);
+    phone_.setListener([this](const sim::PhoneEvent& event) {
+        phoneLines_.print(sim::formatPhoneEvent(event));
+        phoneWindow_.takeEvent(event);
+    });
+    // Before the window: Dialdeck finds the phone there at its start. Its arrival notice is
+    // dealt out now, to nobody, so that the next notice calls the pump.
+    phone_.plug(plugged_);
+    bus_.dispatchNotices();
+}
+
+// A timer may fire a little early, so every run re-arms it for whatever is still to come.
+void VirtualPhoneDemo::rearm() {
+    if (const auto ms = bus_.msUntilDue()) due_.start(static_cast<int>(*ms));
+}
+
+void VirtualPhoneDemo::windowBuilt(app::TForm1& form1, app::NoticePump& pump) {
+    due_.setSingleShot(true);
+    due_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&due_, &QTimer::timeout, &pump, [this] {
+        bus_.dispatchNotices();
+        rearm();
+    });
+    QObject::connect(&pump, &app::NoticePump::dispatched, &due_, [this] { rearm(); });
+    // A letter of the phone's multi-tap entry ends by itself after its pause.
+    QObject::connect(&phoneWindow_, &app::VirtualPhoneWindow::letterPending, &due_,
+                     [this] { rearm(); });
+
+    // The status lines on the console too, whenever they change.
+    QObject::connect(
+        form1.Timer1, &QTimer::timeout, &form1, [this, &form1, last = QString()]() mutable {
+            const QString now = form1.Label24->text() + QLatin1Char('|') + form1.Label25->text();
+            if (now == last) return;
+            last = now;
+            statusLines_.print("dialdeck-demo: status \"" +
+                               form1.Label24->text().toLocal8Bit().toStdString() + "\" \"" +
+                               form1.Label25->text().toLocal8Bit().toStdString() + "\"");
+        });
+
+    if (plugged_ == sim::PhoneMode::Gone) {
+        QTimer::singleShot(1000, &form1, [this] { phone_.plug(sim::PhoneMode::Modem); });
+    }
+}
+
+void VirtualPhoneDemo::windowShown(app::TForm1& form1) {
+    phoneWindow_.move(form1.frameGeometry().topRight() + QPoint(16, 0));
+    // The keys typed first are for the phone: the Dialdeck window is the active one.
+    phoneWindow_.setAttribute(Qt::WA_ShowWithoutActivating);
+    phoneWindow_.show();
+}
+
 }  // namespace
+}  // namespace dialdeck
 
 int main(int argc, char* argv[]) {
     using namespace dialdeck;
@@ -61,83 +151,5 @@ int main(int argc, char* argv[]) {
         std::fputs(kUsage, stderr);
         return 2;
     }
-    QApplication::setWindowIcon(app::dialdeckIcon());
-
-    platform::ignoreBrokenPipeSignal();
-    // The demo works the same files as dialdeck: one window per folder for both.
-    const auto files = platform::makeTextFiles();
-    const auto folderLock = app::lockWorkingFolder(*files);
-    if (!folderLock) return 1;
-    // A signal, the session's end or the display going away saves like File > Exit.
-    app::UnattendedEnding ending(QCoreApplication::applicationName(), platform::watchEndRequests);
-
-    // What the phone goes through, and the status lines: a reader that is slow or gone never
-    // holds up or ends the window.
-    const std::string name = QCoreApplication::applicationName().toStdString();
-    app::LinePrinter phoneLines(platform::openNonBlockingOutput(1), name);
-    app::LinePrinter statusLines(platform::openNonBlockingOutput(2), name);
-
-    sim::SteadyClock clock;
-    sim::VirtualBus bus(clock);
-    sim::VirtualPhone& phone = bus.plugPhone(sim::PhoneMode::Gone);
-
-    app::VirtualPhoneWindow phoneWindow;
-    // The demo ends with its Dialdeck window, as dialdeck does: closing that window (and saving)
-    // quits, and the phone's window goes with it. Closing the phone's window alone quits nothing.
-    phoneWindow.setAttribute(Qt::WA_QuitOnClose, false);
-    phone.setListener([&phoneWindow, &phoneLines](const sim::PhoneEvent& event) {
-        phoneLines.print(sim::formatPhoneEvent(event));
-        phoneWindow.takeEvent(event);
-    });
-    // Before the window: Dialdeck finds the phone there at its start. Its arrival notice is
-    // dealt out now, to nobody, so that the next notice calls the pump.
-    phone.plug(*plugged);
-    bus.dispatchNotices();
-
-    app::NoticePump pump(bus);
-    app::CaretBlinkTimeout caret;
-    app::TForm1 form1(*files, bus);
-    app::TForm2 form2;
-    form1.setAuthorBox(&form2);
-    ending.setWindow(&form1);
-
-    // The phone's own timing (coming back after a mode switch) runs on the bus's clock. A timer
-    // may fire a little early, so every run re-arms it for whatever is still to come.
-    QTimer due;
-    due.setSingleShot(true);
-    due.setTimerType(Qt::PreciseTimer);
-    const auto rearm = [&bus, &due] {
-        if (const auto ms = bus.msUntilDue()) due.start(static_cast<int>(*ms));
-    };
-    QObject::connect(&due, &QTimer::timeout, &pump, [&bus, rearm] {
-        bus.dispatchNotices();
-        rearm();
-    });
-    QObject::connect(&pump, &app::NoticePump::dispatched, &due, rearm);
-    // A letter of the phone's multi-tap entry ends by itself after its pause.
-    QObject::connect(&phoneWindow, &app::VirtualPhoneWindow::letterPending, &due, rearm);
-
-    // The status lines on the console too, whenever they change.
-    QObject::connect(
-        form1.Timer1, &QTimer::timeout, &form1, [&form1, &statusLines, last = QString()]() mutable {
-            const QString now = form1.Label24->text() + QLatin1Char('|') + form1.Label25->text();
-            if (now == last) return;
-            last = now;
-            statusLines.print("dialdeck-demo: status \"" +
-                              form1.Label24->text().toLocal8Bit().toStdString() + "\" \"" +
-                              form1.Label25->text().toLocal8Bit().toStdString() + "\"");
-        });
-
-    if (*plugged == sim::PhoneMode::Gone) {
-        QTimer::singleShot(1000, &form1, [&phone] { phone.plug(sim::PhoneMode::Modem); });
-    }
-
-    form1.show();
-    phoneWindow.move(form1.frameGeometry().topRight() + QPoint(16, 0));
-    // The keys typed first are for the phone: the Dialdeck window is the active one.
-    phoneWindow.setAttribute(Qt::WA_ShowWithoutActivating);
-    phoneWindow.show();
-    form1.activateWindow();
-    const int status = QApplication::exec();
-    return ending.ended() ? ending.status() : status;
+    return app::runDialdeck([mode = *plugged] { return std::make_unique<VirtualPhoneDemo>(mode); });
 }

@@ -3,20 +3,18 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include <QApplication>
 
-#include "app/CaretBlinkTimeout.h"
 #include "app/Form1.h"
-#include "app/Form2.h"
-#include "app/NoticePump.h"
-#include "app/Pictures.h"
-#include "app/UnattendedEnding.h"
+#include "app/Startup.h"
 #include "host/Platform.h"
 
-#ifdef DIALDECK_STARTUP_BENCH
+namespace dialdeck {
 namespace {
 
+#ifdef DIALDECK_STARTUP_BENCH
 // Only in the start-up benchmark's build of this file (bench/): with DIALDECK_EXIT_WHEN_SHOWN
 // set, the window's first paint prints the wall clock ("shown <ns since the epoch>") and ends
 // the program at once, without saving. The shipped dialdeck has no such exit.
@@ -30,38 +28,31 @@ class ExitWhenShown : public QObject {
         std::_Exit(0);
     }
 };
+#endif
+
+// The window on the system's devices.
+class SystemDevices : public app::StartupHooks {
+  public:
+    usb::Host& host() override { return *system_.host; }
+
+#ifdef DIALDECK_STARTUP_BENCH
+    void windowBuilt(app::TForm1& form1, app::NoticePump&) override {
+        if (qEnvironmentVariableIsSet("DIALDECK_EXIT_WHEN_SHOWN"))
+            form1.installEventFilter(&exitWhenShown_);
+    }
+#endif
+
+  private:
+    const platform::SystemHost system_ = platform::makeSystemHost();
+#ifdef DIALDECK_STARTUP_BENCH
+    ExitWhenShown exitWhenShown_;
+#endif
+};
 
 }  // namespace
-#endif
+}  // namespace dialdeck
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
-    QApplication::setWindowIcon(dialdeck::app::dialdeckIcon());
-
-    dialdeck::platform::ignoreBrokenPipeSignal();
-    const auto files = dialdeck::platform::makeTextFiles();  // the current directory
-    // One window per folder; a second one ends before it reads a file or opens a device.
-    const auto folderLock = dialdeck::app::lockWorkingFolder(*files);
-    if (!folderLock) return 1;
-    // A signal, the session's end or the display going away saves like File > Exit.
-    dialdeck::app::UnattendedEnding ending(QCoreApplication::applicationName(),
-                                           dialdeck::platform::watchEndRequests);
-    const auto system = dialdeck::platform::makeSystemHost();
-    dialdeck::usb::Host& host = *system.host;
-    dialdeck::app::NoticePump pump(host);
-    dialdeck::app::CaretBlinkTimeout caret;
-    dialdeck::app::TForm1 form1(*files, host);
-    dialdeck::app::TForm2 form2;
-    form1.setAuthorBox(&form2);
-    ending.setWindow(&form1);
-#ifdef DIALDECK_STARTUP_BENCH
-    ExitWhenShown exitWhenShown;
-    if (qEnvironmentVariableIsSet("DIALDECK_EXIT_WHEN_SHOWN"))
-        form1.installEventFilter(&exitWhenShown);
-#endif
-
-    form1.show();
-    form1.activateWindow();  // a session without a window manager activates nothing itself
-    const int status = QApplication::exec();
-    return ending.ended() ? ending.status() : status;
+    return dialdeck::app::runDialdeck([] { return std::make_unique<dialdeck::SystemDevices>(); });
 }

@@ -19,6 +19,7 @@
 #include "at/TMotoATMode.h"
 #include "host/sim/Clocks.h"
 #include "host/sim/VirtualBus.h"
+#include "host/sim/VirtualPhone.h"
 #include "p2k/TMotoP2KMode.h"
 
 namespace dialdeck::bench {

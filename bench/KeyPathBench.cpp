@@ -13,6 +13,7 @@
 #include "OneDeviceHost.h"
 #include "host/sim/Clocks.h"
 #include "host/sim/VirtualBus.h"
+#include "host/sim/VirtualPhone.h"
 #include "keymap/KeyDispatch.h"
 #include "p2k/TMotoP2KMode.h"
 

@@ -14,6 +14,7 @@
 #include "app/Form1.h"
 #include "host/sim/Clocks.h"
 #include "host/sim/VirtualBus.h"
+#include "host/sim/VirtualPhone.h"
 
 namespace dialdeck::bench {
 namespace {

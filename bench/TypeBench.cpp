@@ -10,6 +10,7 @@
 #include "ctl/TypeCommand.h"
 #include "host/sim/Clocks.h"
 #include "host/sim/VirtualBus.h"
+#include "host/sim/VirtualPhone.h"
 
 namespace dialdeck::bench {
 namespace {

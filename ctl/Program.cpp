@@ -15,6 +15,7 @@
 #include "host/sim/Clocks.h"
 #include "host/sim/PhoneEvent.h"
 #include "host/sim/VirtualBus.h"
+#include "host/sim/VirtualPhone.h"
 
 #ifndef DIALDECK_VERSION
 #define DIALDECK_VERSION "unknown"

@@ -7,6 +7,7 @@
 
 #include "ctl/Commands.h"
 #include "host/sim/VirtualBus.h"
+#include "host/sim/VirtualPhone.h"
 #include "multitap/TapPlan.h"
 #include "usb/Clock.h"
 #include "usb/Host.h"

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <optional>
-#include <vector>
 
 #include "usb/ByteOrder.h"
 
@@ -91,7 +90,7 @@ std::uint16_t fetchLength(const ReplyStatus& status) {
 bool writeCommand(usb::Host& host, usb::DeviceHandle handle, std::uint16_t sequence,
                   std::uint16_t command, std::span<const std::uint8_t> data) {
     const auto n = static_cast<std::uint16_t>(data.size());
-    std::vector<std::uint8_t> request(kRequestBufferSize);
+    std::array<std::uint8_t, kRequestBufferSize> request{};
     putSetupHeader(request, kHostToDevice, kCommandRequest, 0, static_cast<std::uint16_t>(n + 8));
     usb::putBigEndian16(request, kSequenceAt, sequence);
     usb::putBigEndian16(request, kCommandAt, command);
@@ -143,12 +142,12 @@ bool exchangeCommand(usb::Host& host, usb::DeviceHandle handle, std::uint16_t se
     if (data.size() > kMaxCommandData) return false;
     if (!writeCommand(host, handle, sequence, command, data)) return false;
 
+    // On the stack, like the command's buffer in writeCommand: an exchange allocates nothing.
     std::array<std::uint8_t, kStatusBufferSize> request{};
-    std::vector<std::uint8_t> answer(kReplyBufferSize);  // zeroed once, shared by every read
-    const std::span<std::uint8_t, kReplyBufferSize> answerBuffer(answer.data(), answer.size());
-    const auto status = pollStatus(host, handle, request, answerBuffer);
+    std::array<std::uint8_t, kReplyBufferSize> answer{};  // zeroed once, shared by every read
+    const auto status = pollStatus(host, handle, request, answer);
     if (!status) return false;
-    return fetchReply(host, handle, *status, request, answerBuffer, reply, replyLen);
+    return fetchReply(host, handle, *status, request, answer, reply, replyLen);
 }
 
 }  // namespace dialdeck::p2k

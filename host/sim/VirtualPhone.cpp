@@ -1,3 +1,5 @@
+#include "host/sim/VirtualPhone.h"
+
 #include <algorithm>
 
 #include "host/sim/VirtualBus.h"

@@ -10,6 +10,7 @@
 #include "app/Form1.h"
 #include "host/sim/Clocks.h"
 #include "host/sim/VirtualBus.h"
+#include "host/sim/VirtualPhone.h"
 #include "keymap/TextFiles.h"
 
 namespace dialdeck::app::testing {

@@ -11,6 +11,7 @@
 
 #include "host/sim/Clocks.h"
 #include "host/sim/VirtualBus.h"
+#include "host/sim/VirtualPhone.h"
 #include "p2k/TMotoP2KMode.h"
 
 namespace dialdeck::app {

@@ -8,6 +8,7 @@
 #include "at/TMotoATModemItem.h"
 #include "host/sim/Clocks.h"
 #include "host/sim/VirtualBus.h"
+#include "host/sim/VirtualPhone.h"
 
 namespace dialdeck::at::testing {
 

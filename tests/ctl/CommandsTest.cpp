@@ -11,6 +11,7 @@
 #include "ctl/Program.h"
 #include "host/sim/Clocks.h"
 #include "host/sim/VirtualBus.h"
+#include "host/sim/VirtualPhone.h"
 
 namespace dialdeck::ctl {
 namespace {

@@ -12,6 +12,7 @@
 #include "ctl/TypeCommand.h"
 #include "host/sim/Clocks.h"
 #include "host/sim/VirtualBus.h"
+#include "host/sim/VirtualPhone.h"
 #include "usb/USBCtrls.h"
 
 namespace dialdeck::ctl {

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "host/sim/Clocks.h"
+#include "host/sim/VirtualPhone.h"
 
 namespace dialdeck::sim {
 namespace {

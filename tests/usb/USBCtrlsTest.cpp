@@ -4,6 +4,7 @@
 
 #include "host/sim/Clocks.h"
 #include "host/sim/VirtualBus.h"
+#include "host/sim/VirtualPhone.h"
 
 namespace dialdeck::usb {
 namespace {
