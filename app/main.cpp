@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include <QApplication>
@@ -13,6 +14,12 @@
 
 namespace dialdeck {
 namespace {
+
+constexpr const char* kUsage =
+    "usage: dialdeck [Qt options]\n"
+    "The phone's keypad on the computer's keyboard, for a Motorola P2K phone on the USB\n"
+    "cable. Works the current folder's Items.itm, default.itm and itemindex.itm.\n"
+    "  -h, --help  print this text and exit\n";
 
 #ifdef DIALDECK_STARTUP_BENCH
 // Only in the start-up benchmark's build of this file (bench/): with DIALDECK_EXIT_WHEN_SHOWN
@@ -53,6 +60,13 @@ class SystemDevices : public app::StartupHooks {
 }  // namespace dialdeck
 
 int main(int argc, char* argv[]) {
+    // Asked for, the usage is the answer, before Qt, which wants a display. Every other argument
+    // is Qt's (-style, -platform) or nothing of Dialdeck's.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            return std::fputs(dialdeck::kUsage, stdout) < 0 || std::fflush(stdout) != 0 ? 1 : 0;
+        }
+    }
     QApplication application(argc, argv);
     return dialdeck::app::runDialdeck([] { return std::make_unique<dialdeck::SystemDevices>(); });
 }

@@ -125,6 +125,12 @@ if(DIALDECK_BUILD_TESTS)
         COMMAND bash ${manual_test} options ${PROJECT_BINARY_DIR}/man/dialdeck-start.1.gz
                 ${CMAKE_CURRENT_LIST_DIR}/dialdeck-start)
     set(manual_tests packaging.manual_dialdeck_start)
+    if(TARGET dialdeck)
+        add_test(NAME packaging.manual_dialdeck
+            COMMAND bash ${manual_test} options ${PROJECT_BINARY_DIR}/man/dialdeck.1.gz
+                    $<TARGET_FILE:dialdeck>)
+        list(APPEND manual_tests packaging.manual_dialdeck)
+    endif()
     if(TARGET dialdeck-demo)
         add_test(NAME packaging.manual_dialdeck_demo
             COMMAND bash ${manual_test} options ${PROJECT_BINARY_DIR}/man/dialdeck-demo.1.gz
