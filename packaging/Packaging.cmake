@@ -125,24 +125,19 @@ if(DIALDECK_BUILD_TESTS)
         COMMAND bash ${manual_test} options ${PROJECT_BINARY_DIR}/man/dialdeck-start.1.gz
                 ${CMAKE_CURRENT_LIST_DIR}/dialdeck-start)
     set(manual_tests packaging.manual_dialdeck_start)
-    if(TARGET dialdeck)
-        add_test(NAME packaging.manual_dialdeck
-            COMMAND bash ${manual_test} options ${PROJECT_BINARY_DIR}/man/dialdeck.1.gz
-                    $<TARGET_FILE:dialdeck>)
-        list(APPEND manual_tests packaging.manual_dialdeck)
-    endif()
-    if(TARGET dialdeck-demo)
-        add_test(NAME packaging.manual_dialdeck_demo
-            COMMAND bash ${manual_test} options ${PROJECT_BINARY_DIR}/man/dialdeck-demo.1.gz
-                    $<TARGET_FILE:dialdeck-demo>)
-        list(APPEND manual_tests packaging.manual_dialdeck_demo)
-    endif()
-    if(TARGET dialdeckctl)
-        add_test(NAME packaging.manual_dialdeckctl
-            COMMAND bash ${manual_test} all ${PROJECT_BINARY_DIR}/man/dialdeckctl.1.gz
-                    $<TARGET_FILE:dialdeckctl>)
-        list(APPEND manual_tests packaging.manual_dialdeckctl)
-    endif()
+    # program, then how its page is checked
+    foreach(program_mode IN ITEMS dialdeck:options dialdeck-demo:options dialdeckctl:all)
+        string(REPLACE ":" ";" program_mode ${program_mode})
+        list(GET program_mode 0 program)
+        list(GET program_mode 1 mode)
+        if(TARGET ${program})
+            string(REPLACE "-" "_" test_name packaging.manual_${program})
+            add_test(NAME ${test_name}
+                COMMAND bash ${manual_test} ${mode} ${PROJECT_BINARY_DIR}/man/${program}.1.gz
+                        $<TARGET_FILE:${program}>)
+            list(APPEND manual_tests ${test_name})
+        endif()
+    endforeach()
     set_tests_properties(${manual_tests} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60
         ENVIRONMENT "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0")
     if(TARGET dialdeckctl)
