@@ -170,13 +170,19 @@ else
     await out.txt "key 0x05"
     grep -q '^request 41 02 00 00 08 00 09 00 ' out.txt || { echo "FAIL: no key request"; exit 1; }
     # Keys reach the window once the X input focus is on it, which no window manager gives it
-    # here. Num5 in Edit1, as above.
+    # here. Num5 in Edit1, as above. On a loaded machine wine may take the focus late and drop a
+    # key that came first, so the focus and the key are tried again, a few times, until the key
+    # arrives; a key that arrives is never pressed again.
     xdotool windowfocus --sync "$win"
     xdotool key Num_Lock
-    xdotool keydown 84 keyup 84
-    for _ in $(seq 100); do
-        [ "$(tr -d '\r' <out.txt | grep -cx 'key 0x05')" -ge 2 ] && break
-        sleep 0.1
+    for _ in 1 2 3 4; do
+        xdotool windowfocus --sync "$win"
+        sleep 0.5
+        xdotool keydown 84 keyup 84
+        for _ in $(seq 50); do
+            [ "$(tr -d '\r' <out.txt | grep -cx 'key 0x05')" -ge 2 ] && break 2
+            sleep 0.1
+        done
     done
     [ "$(tr -d '\r' <out.txt | grep -cx 'key 0x05')" -eq 2 ] ||
         { echo "FAIL: Num5 typed in the window did not press the phone's 5"; cat out.txt; exit 1; }
