@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Dialdeck and starts it in ./run, a working folder holding the
-# shipped Items.itm and default.itm (and an itemindex.itm copied from default.itm when there is
-# none). Without a display, the window runs on a virtual X server for a few seconds and a
-# screenshot of it is written to run/dialdeck.png.
+# shipped Items.itm and default.itm and an itemindex.itm copied from default.itm, each put there
+# only when the folder has none. Without a display, the window runs on a virtual X server for a
+# few seconds and a screenshot of it is written to run/dialdeck.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -14,7 +14,9 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DDIALDECK_BUILD
 cmake --build build/release -j "$(nproc)" --target "$program"
 
 mkdir -p run
-cp data/Items.itm data/default.itm run/
+# Files already there are the user's (an edited Items.itm too) and stay as they are.
+[ -e run/Items.itm ] || cp data/Items.itm run/
+[ -e run/default.itm ] || cp data/default.itm run/
 [ -e run/itemindex.itm ] || cp data/default.itm run/itemindex.itm
 cd run
 
