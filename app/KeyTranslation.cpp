@@ -104,10 +104,22 @@ std::uint16_t keypadKeyOf(int qtKey) {
     }
 }
 
+// The XKB keysyms of the keypad's keys, KP_Space to KP_Equal: KP_Enter is 0xff8d, KP_Home
+// 0xff95 (Num Lock off), KP_Multiply 0xffaa, KP_0..KP_9 0xffb0..0xffb9.
+constexpr std::uint32_t kFirstKeypadKeysym = 0xff80;
+constexpr std::uint32_t kLastKeypadKeysym = 0xffbd;
+
+bool isKeypadKeysym(std::uint32_t nativeVirtualKey) {
+    return nativeVirtualKey >= kFirstKeypadKeysym && nativeVirtualKey <= kLastKeypadKeysym;
+}
+
 }  // namespace
 
-std::uint16_t virtualKeyOf(int qtKey, Qt::KeyboardModifiers modifiers) {
-    if (modifiers.testFlag(Qt::KeypadModifier)) return keypadKeyOf(qtKey);
+std::uint16_t virtualKeyOf(int qtKey, Qt::KeyboardModifiers modifiers,
+                           std::uint32_t nativeVirtualKey) {
+    if (modifiers.testFlag(Qt::KeypadModifier) || isKeypadKeysym(nativeVirtualKey)) {
+        return keypadKeyOf(qtKey);
+    }
     if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) {
         return static_cast<std::uint16_t>(vk::VK_0 + (qtKey - Qt::Key_0));
     }
@@ -115,7 +127,7 @@ std::uint16_t virtualKeyOf(int qtKey, Qt::KeyboardModifiers modifiers) {
 }
 
 std::uint16_t virtualKeyOf(const QKeyEvent& event) {
-    return virtualKeyOf(event.key(), event.modifiers());
+    return virtualKeyOf(event.key(), event.modifiers(), event.nativeVirtualKey());
 }
 
 }  // namespace dialdeck::app

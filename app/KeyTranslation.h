@@ -8,11 +8,14 @@ class QKeyEvent;
 
 namespace dialdeck::app {
 
-// The Windows virtual-key code of a Qt key, from the key and its modifiers alone (the native
-// key code is 0 under some platforms, and an X keysym, not a virtual-key code, under others).
-// Keypad keys carry Qt::KeypadModifier: their digits become VK_NUMPAD0..9, never the main-row
-// digits. Keys without a code give 0.
-std::uint16_t virtualKeyOf(int qtKey, Qt::KeyboardModifiers modifiers);
+// The Windows virtual-key code of a Qt key. A keypad key is known by Qt::KeypadModifier or by
+// what the platform says of the key itself: the XKB keysym that the X11, Wayland and libinput
+// platforms give as the native virtual key (KP_0..KP_9, KP_Enter, KP_Multiply, ...), since
+// Qt's Wayland platform sets no KeypadModifier. Windows gives its own virtual-key code there,
+// always below the keysyms of the keypad, and sets the modifier; offscreen gives 0. Keypad
+// digits become VK_NUMPAD0..9, never the main-row digits. Keys without a code give 0.
+std::uint16_t virtualKeyOf(int qtKey, Qt::KeyboardModifiers modifiers,
+                           std::uint32_t nativeVirtualKey = 0);
 std::uint16_t virtualKeyOf(const QKeyEvent& event);
 
 }  // namespace dialdeck::app

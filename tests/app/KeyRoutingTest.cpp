@@ -76,6 +76,28 @@ TEST_F(KeyRoutingTest, Edit1StillTypesTheKeyAfterItsDispatch) {
     EXPECT_EQ(form.Edit1->text(), "55");
 }
 
+// Qt's Wayland platform gives the keypad's 5 as a plain Key_5 whose native key is KP_5.
+TEST_F(KeyRoutingTest, TheKeypadAsWaylandDeliversItReachesThePhone) {
+    TForm1& form = start({{5, "Num5"}, {3, "Enter"}});
+    const auto sendKey = [](std::uint32_t keysym, Qt::Key key, const QString& text) {
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent event(type, key, Qt::NoModifier, 0, keysym, 0, text);
+            QApplication::sendEvent(QApplication::focusWidget(), &event);
+        }
+    };
+    form.Edit1->clear();
+    focus(form.Edit1);
+    sendKey(0xffb5, Qt::Key_5, "5");       // KP_5
+    sendKey(0x35, Qt::Key_5, "5");         // the main row's 5
+    sendKey(0xff8d, Qt::Key_Enter, "\r");  // KP_Enter
+    EXPECT_EQ(clicks, (Clicks{5, 3}));
+    EXPECT_EQ(form.Edit1->text(), "55");
+    focus(form.comboBox(7));
+    sendKey(0xffb5, Qt::Key_5, "5");
+    EXPECT_EQ(clicks, (Clicks{5, 3, 5}));
+    EXPECT_EQ(form.comboBox(7)->currentText(), "");
+}
+
 // A key that goes to the phone is not also the box's that holds the focus: it steps through no
 // list, types nothing and opens no list. Reaching no row, the same keys are the box's as ever.
 TEST_F(KeyRoutingTest, AKeySentToThePhoneLeavesTheFocusedBoxAsItWas) {

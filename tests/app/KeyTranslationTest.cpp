@@ -126,5 +126,56 @@ TEST(KeyTranslationTest, UnnamedKeysGiveTheirCodeOrNone) {
     expectKeys(std::begin(kUnnamedKeys), std::end(kUnnamedKeys));
 }
 
+// Key events as each platform delivers them (seen with Qt 6.4): the native virtual key is the
+// XKB keysym on X11 and Wayland, the virtual-key code on Windows, 0 offscreen. Wayland sets no
+// KeypadModifier, X11 and Windows do.
+struct PlatformKeyCase {
+    const char* platform;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    std::uint32_t nativeVirtualKey;
+    std::uint16_t virtualKey;
+};
+
+const PlatformKeyCase kPlatformKeys[] = {
+    {"wayland", Qt::Key_5, kNone, 0xffb5, VK_NUMPAD0 + 5},  // KP_5
+    {"wayland", Qt::Key_0, kNone, 0xffb0, VK_NUMPAD0},
+    {"wayland", Qt::Key_9, kNone, 0xffb9, VK_NUMPAD0 + 9},
+    {"wayland", Qt::Key_5, Qt::ShiftModifier, 0xffb5, VK_NUMPAD0 + 5},
+    {"wayland", Qt::Key_5, kNone, 0x35, VK_0 + 5},  // the main row's 5
+    {"wayland", Qt::Key_Enter, kNone, 0xff8d, VK_RETURN},
+    {"wayland", Qt::Key_Asterisk, kNone, 0xffaa, VK_MULTIPLY},
+    {"wayland", Qt::Key_Asterisk, Qt::ShiftModifier, 0x2a, 0},  // Shift+8
+    {"wayland", Qt::Key_Plus, kNone, 0xffab, VK_ADD},
+    {"wayland", Qt::Key_Minus, kNone, 0xffad, VK_SUBTRACT},
+    {"wayland", Qt::Key_Period, kNone, 0xffae, VK_DECIMAL},
+    {"wayland", Qt::Key_Comma, kNone, 0xffac, VK_DECIMAL},  // KP_Separator: a decimal comma
+    {"wayland", Qt::Key_Slash, kNone, 0xffaf, VK_DIVIDE},
+    // Num Lock off: the keypad's Home, 5, Insert and arrows are the keys they stand for.
+    {"wayland", Qt::Key_Home, kNone, 0xff95, VK_HOME},
+    {"wayland", Qt::Key_Clear, kNone, 0xff9d, VK_CLEAR},  // KP_Begin
+    {"wayland", Qt::Key_Insert, kNone, 0xff9e, VK_INSERT},
+    {"wayland", Qt::Key_Down, kNone, 0xff99, VK_DOWN},
+    {"xcb", Qt::Key_5, kPad, 0xffb5, VK_NUMPAD0 + 5},
+    {"xcb", Qt::Key_5, kNone, 0x35, VK_0 + 5},
+    {"xcb", Qt::Key_Enter, kPad, 0xff8d, VK_RETURN},
+    {"xcb", Qt::Key_Home, kPad, 0xff95, VK_HOME},
+    {"windows", Qt::Key_5, kPad, 0x65, VK_NUMPAD0 + 5},
+    {"windows", Qt::Key_5, kNone, 0x35, VK_0 + 5},
+    {"windows", Qt::Key_Home, kPad, 0x24, VK_HOME},
+    {"windows", Qt::Key_F1, kNone, 0x70, VK_F1},
+    {"offscreen", Qt::Key_5, kPad, 0, VK_NUMPAD0 + 5},
+    {"offscreen", Qt::Key_5, kNone, 0, VK_0 + 5},
+};
+
+TEST(KeyTranslationTest, KeypadKeysAreKnownByWhatThePlatformSaysOfTheKey) {
+    for (const PlatformKeyCase& c : kPlatformKeys) {
+        SCOPED_TRACE(std::string(c.platform) + " " + QKeySequence(c.key).toString().toStdString() +
+                     " native " + std::to_string(c.nativeVirtualKey));
+        const QKeyEvent event(QEvent::KeyPress, c.key, c.modifiers, 0, c.nativeVirtualKey, 0);
+        EXPECT_EQ(virtualKeyOf(event), c.virtualKey);
+    }
+}
+
 }  // namespace
 }  // namespace dialdeck::app
