@@ -12,7 +12,7 @@
 
 #include "ctl/KeyNames.h"
 #include "multitap/TapLayout.h"
-#include "multitap/Utf8.h"
+#include "utf8/Utf8.h"
 
 namespace dialdeck::ctl {
 
@@ -45,8 +45,7 @@ std::string shownText(std::string_view text) {
         if (length > 1 && at + length <= text.size()) {
             const std::string_view candidate = text.substr(at, length);
             const bool c1Control = lead == 0xC2 && static_cast<unsigned char>(candidate[1]) < 0xA0;
-            if (!c1Control &&
-                std::holds_alternative<std::vector<std::string>>(multitap::splitUtf8(candidate))) {
+            if (!c1Control && utf8::isValid(candidate)) {
                 result += candidate;
                 at += length;
                 continue;

@@ -12,6 +12,7 @@
 #include "Check.h"
 #include "keymap/AssignmentFiles.h"
 #include "keymap/LineBuffer.h"
+#include "utf8/Utf8.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(boxes.items.size() == items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
         check(boxes.items[i] == listText(items[i], kMaxListItemChars));
-        check(isValidUtf8(boxes.items[i]));
+        check(utf8::isValid(boxes.items[i]));
     }
     check(assignment.lineBuffer().lineCount() == static_cast<int>(lineCount));
     std::array<std::string, kBoxCount + 1> shown;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "keymap/TextFiles.h"
+#include "utf8/Utf8.h"
 
 namespace dialdeck::keymap {
 
@@ -51,19 +52,6 @@ constexpr std::array<char16_t, 32> kHighControls{
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 }  // namespace
 
 std::vector<std::string> splitLines(std::string_view text) {
@@ -93,39 +81,6 @@ std::vector<std::string> listItems(std::string_view text, std::size_t maxItems) 
     return items;
 }
 
-bool isValidUtf8(std::string_view bytes) {
-    for (std::size_t i = 0; i < bytes.size();) {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        int length = 0;
-        char32_t low = 0;  // the smallest code point of that length: shorter forms are invalid
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if ((lead & 0xE0) == 0xC0) {
-            length = 2;
-            low = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3;
-            low = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4;
-            low = 0x10000;
-        } else {
-            return false;
-        }
-        if (bytes.size() - i < static_cast<std::size_t>(length)) return false;
-        char32_t c = lead & (0x7F >> length);
-        for (int k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(bytes[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            c = (c << 6) | (next & 0x3F);
-        }
-        if (c < low || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-        i += static_cast<std::size_t>(length);
-    }
-    return true;
-}
-
 namespace {
 
 std::string windows1252Text(std::string_view line) {
@@ -133,7 +88,7 @@ std::string windows1252Text(std::string_view line) {
     out.reserve(line.size() * 2);
     for (const char byte : line) {
         const auto b = static_cast<unsigned char>(byte);
-        appendUtf8(out, b >= 0x80 && b < 0xA0 ? kHighControls[b - 0x80] : char32_t{b});
+        utf8::append(out, b >= 0x80 && b < 0xA0 ? kHighControls[b - 0x80] : char32_t{b});
     }
     return out;
 }
@@ -141,14 +96,14 @@ std::string windows1252Text(std::string_view line) {
 }  // namespace
 
 std::string displayText(std::string_view line) {
-    if (isValidUtf8(line)) return std::string(line);
+    if (utf8::isValid(line)) return std::string(line);
     return windows1252Text(line);
 }
 
 std::string listText(std::string_view line, std::size_t maxChars,
                      const std::function<std::string(std::string_view)>& show) {
     constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
-    if (!isValidUtf8(line)) {
+    if (!utf8::isValid(line)) {
         if (line.size() <= maxChars) return show(line);
         return show(line.substr(0, maxChars)) + std::string(kEllipsis);
     }

@@ -31,7 +31,6 @@ std::string displayText(std::string_view line);
 // a short one.
 std::string listText(std::string_view line, std::size_t maxChars,
                      const std::function<std::string(std::string_view)>& show = displayText);
-bool isValidUtf8(std::string_view bytes);
 
 // The text of the assignment file last read, kept so that a save replaces the box lines and
 // hands everything else back unchanged. Lines 0 to kLinesKept - 1 are kept one by one; the

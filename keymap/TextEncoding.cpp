@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "keymap/LineBuffer.h"
+#include "utf8/Utf8.h"
 
 namespace dialdeck::keymap {
 
@@ -12,24 +13,6 @@ namespace {
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
 constexpr std::string_view kUtf16BeMark = "\xFE\xFF";
-
-void appendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 void appendUnit(std::string& out, char16_t unit, bool bigEndian) {
     const auto high = static_cast<char>(unit >> 8);
@@ -61,51 +44,22 @@ std::string fromUtf16(std::string_view bytes, bool bigEndian) {
         if (unit >= 0xD800 && unit < 0xDC00 && i + 3 < bytes.size()) {
             const char16_t next = unitAt(i + 2);
             if (next >= 0xDC00 && next < 0xE000) {
-                appendUtf8(out, 0x10000 + ((char32_t{unit} - 0xD800) << 10) + (next - 0xDC00));
+                utf8::append(out, 0x10000 + ((char32_t{unit} - 0xD800) << 10) + (next - 0xDC00));
                 i += 2;
                 continue;
             }
         }
-        appendUtf8(out, unit);  // a lone surrogate too, so that it goes back as it came
+        utf8::append(out, unit);  // a lone surrogate too, so that it goes back as it came
     }
     return out;
-}
-
-// The character that starts at `at`, with its length; length 0 where no UTF-8 sequence starts
-// (surrogates are taken, as fromUtf16 makes them).
-std::pair<char32_t, std::size_t> charAt(std::string_view text, std::size_t at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    if (lead < 0x80) return {lead, 1};
-    std::size_t length = 0;
-    char32_t low = 0;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2;
-        low = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        low = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4;
-        low = 0x10000;
-    } else {
-        return {0, 0};
-    }
-    if (text.size() - at < length) return {0, 0};
-    char32_t c = lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(text[at + k]);
-        if ((next & 0xC0) != 0x80) return {0, 0};
-        c = (c << 6) | (next & 0x3F);
-    }
-    if (c < low || c > 0x10FFFF) return {0, 0};
-    return {c, length};
 }
 
 std::string toUtf16(std::string_view text, bool bigEndian) {
     std::string out;
     out.reserve(text.size() * 2);
     for (std::size_t at = 0; at < text.size();) {
-        const auto [c, length] = charAt(text, at);
+        // Surrogates are taken, as fromUtf16 makes them.
+        const auto [c, length] = utf8::decodeAt(text, at, utf8::Surrogates::Taken);
         if (length > 0) {
             appendUtf16(out, c, bigEndian);
             at += length;
@@ -113,7 +67,7 @@ std::string toUtf16(std::string_view text, bool bigEndian) {
         }
         // A byte of another code page: the character it shows.
         const std::string shown = displayText(text.substr(at, 1));
-        appendUtf16(out, charAt(shown, 0).first, bigEndian);
+        appendUtf16(out, utf8::decodeAt(shown, 0).code, bigEndian);
         ++at;
     }
     return out;

@@ -2,8 +2,8 @@
 
 #include <map>
 
-#include "multitap/Utf8.h"
 #include "usb/USBCtrls.h"
+#include "utf8/Utf8.h"
 
 namespace dialdeck::multitap {
 
@@ -86,7 +86,7 @@ class TableReader {
             if (parts[i] == kSpaceWord) {
                 character = " ";
             } else {
-                const auto split = splitUtf8(parts[i]);
+                const auto split = utf8::split(parts[i]);
                 const auto* characters = std::get_if<std::vector<std::string>>(&split);
                 if (characters == nullptr) return error(quoted(parts[i]) + " is not UTF-8");
                 if (characters->size() != 1) {

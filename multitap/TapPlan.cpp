@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <map>
 
-#include "multitap/Utf8.h"
 #include "usb/USBCtrls.h"
+#include "utf8/Utf8.h"
 
 namespace dialdeck::multitap {
 
@@ -53,8 +53,8 @@ std::size_t TapPlan::pauses() const {
 
 std::variant<TapPlan, Untypable> planTyping(std::string_view text, const TapLayout& layout,
                                             const TapOptions& options) {
-    auto split = splitUtf8(text);
-    if (const auto* bad = std::get_if<NotUtf8>(&split)) {
+    auto split = utf8::split(text);
+    if (const auto* bad = std::get_if<utf8::NotUtf8>(&split)) {
         return Untypable{Untypable::Reason::NotUtf8, bad->position,
                          std::string(1, static_cast<char>(bad->byte))};
     }

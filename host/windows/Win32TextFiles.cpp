@@ -16,6 +16,7 @@
 #include "host/windows/UniqueHandle.h"
 #include "host/windows/Win32.h"
 #include "keymap/LineBuffer.h"
+#include "utf8/Utf8.h"
 
 namespace dialdeck::hostwindows {
 namespace {
@@ -348,7 +349,7 @@ Win32TextFiles::Win32TextFiles(std::string folder, std::uint32_t codePage)
     : folder_(std::move(folder)), codePage_(codePage) {}
 
 std::string Win32TextFiles::displayText(std::string_view line) const {
-    if (keymap::isValidUtf8(line)) return std::string(line);
+    if (utf8::isValid(line)) return std::string(line);
     if (std::optional<std::string> text = codePageText(line, codePage_)) return std::move(*text);
     return keymap::displayText(line);
 }

@@ -1,5 +1,6 @@
 #include "keymap/LineBuffer.h"
 #include "keymap/TextFiles.h"
+#include "utf8/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -144,7 +145,7 @@ TEST(DisplayText, ValidUtf8ShowsAsItIsAndOtherBytesAsWindows1252) {
     };
     for (const auto& [line, shown] : cases) {
         EXPECT_EQ(shown, displayText(line)) << testing::PrintToString(line);
-        EXPECT_TRUE(isValidUtf8(shown));
+        EXPECT_TRUE(utf8::isValid(shown));
     }
     // Every byte above 0x7F shows as a character of its own.
     std::set<std::string> seen;

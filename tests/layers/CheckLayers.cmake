@@ -8,19 +8,20 @@ cmake_minimum_required(VERSION 3.25)
 # headers they may include: std (the C++ standard library), qt (std and Qt), cli (std and
 # CLI11) or any.
 set(layer_rules
+    "utf8         | -                                                                 | std"
     "phonekeys    | -                                                                 | std"
     "usb          | -                                                                 | std"
-    "multitap     | phonekeys usb                                                     | std"
-    "link         | usb                                                               | std"
-    "keymap       | phonekeys                                                         | std"
-    "p2k          | link usb phonekeys                                                | std"
-    "at           | link usb                                                          | std"
-    "host         | usb keymap                                                        | std"
-    "host/sim     | usb phonekeys multitap                                            | std"
-    "host/linux   | host usb keymap                                                   | any"
-    "host/windows | host usb keymap                                                   | any"
-    "ctl          | phonekeys usb multitap link p2k at host host/sim host/linux host/windows | cli"
-    "app          | phonekeys usb multitap link keymap p2k at host host/sim host/linux host/windows ctl | qt"
+    "multitap     | phonekeys usb utf8                                                | std"
+    "link         | usb utf8                                                          | std"
+    "keymap       | phonekeys utf8                                                    | std"
+    "p2k          | link usb phonekeys utf8                                           | std"
+    "at           | link usb utf8                                                     | std"
+    "host         | usb keymap utf8                                                   | std"
+    "host/sim     | usb phonekeys multitap utf8                                       | std"
+    "host/linux   | host usb keymap utf8                                              | any"
+    "host/windows | host usb keymap utf8                                              | any"
+    "ctl          | phonekeys usb multitap link p2k at host host/sim host/linux host/windows utf8 | cli"
+    "app          | phonekeys usb multitap link keymap p2k at host host/sim host/linux host/windows ctl utf8 | qt"
 )
 # Folders that hold no product code.
 set(outside tests bench fuzz packaging scripts docs data cmake build .git .ci)

@@ -7,7 +7,6 @@
 #include <iterator>
 
 #include "multitap/TapLayout.h"
-#include "multitap/Utf8.h"
 
 namespace dialdeck::multitap {
 namespace {
@@ -104,35 +103,6 @@ TEST(TapLayoutTest, ErrorsNameTheirLine) {
         ASSERT_NE(error, nullptr) << c.table;
         EXPECT_EQ(error->line, c.line) << c.table;
         EXPECT_EQ(error->message, c.message) << c.table;
-    }
-}
-
-TEST(Utf8Test, SplitsIntoCharactersAndFindsTheFirstBadByte) {
-    const auto good = splitUtf8("a\xc3\xa4\xe2\x82\xac\xf0\x9f\x98\x80");
-    ASSERT_TRUE(std::holds_alternative<std::vector<std::string>>(good));
-    EXPECT_EQ(std::get<std::vector<std::string>>(good),
-              (std::vector<std::string>{"a", "\xc3\xa4", "\xe2\x82\xac", "\xf0\x9f\x98\x80"}));
-
-    struct Case {
-        const char* text;
-        std::size_t position;
-        unsigned char byte;
-    };
-    const Case bad[] = {
-        {"ab\x80", 2, 0x80},            // a continuation byte alone
-        {"a\xc0\xaf", 1, 0xC0},         // overlong
-        {"\xe0\x80\xaf", 0, 0xE0},      // overlong, three bytes
-        {"ab\xed\xa0\x80", 2, 0xED},    // a surrogate
-        {"\xf4\x90\x80\x80", 0, 0xF4},  // past U+10FFFF
-        {"a\xc3", 1, 0xC3},             // cut short
-        {"a\xe2\x82x", 1, 0xE2},        // a continuation missing
-    };
-    for (const Case& c : bad) {
-        const auto split = splitUtf8(c.text);
-        const auto* notUtf8 = std::get_if<NotUtf8>(&split);
-        ASSERT_NE(notUtf8, nullptr) << c.text;
-        EXPECT_EQ(notUtf8->position, c.position) << c.text;
-        EXPECT_EQ(notUtf8->byte, c.byte) << c.text;
     }
 }
 
