@@ -38,6 +38,13 @@ AssignmentComboBox::AssignmentComboBox(QCompleter& standIn, QWidget* parent) : Q
     setFocusPolicy(Qt::StrongFocus);
 }
 
+void AssignmentComboBox::setRowName(const QString& rowName) {
+    // On Linux Qt gives an editable combo box's text as its accessible name, whatever is set
+    // here; the description carries the row there. Elsewhere the name does.
+    setAccessibleName(rowName);
+    setAccessibleDescription(rowName);
+}
+
 void AssignmentComboBox::wheelEvent(QWheelEvent* event) {
     if (!hasFocus()) {
         event->ignore();

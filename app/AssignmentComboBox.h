@@ -29,6 +29,10 @@ class AssignmentComboBox : public QComboBox {
 
     void showPopup() override;
 
+    // Which phone key's box this is, and which of its two ("One, key"), as a screen reader says
+    // it, whatever the box holds.
+    void setRowName(const QString& rowName);
+
   protected:
     void focusInEvent(QFocusEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;

@@ -61,6 +61,8 @@ void TForm1::createKeypad(QWidget* client) {
         button->setFocusPolicy(Qt::NoFocus);
         button->setCheckable(false);
         button->setAutoRaise(false);
+        // A pictured button would otherwise be known to a screen reader by its group's title.
+        button->setAccessibleName(qLatin1(key.spokenName));
         if (key.picture == KeypadPicture::None) {
             button->setToolButtonStyle(Qt::ToolButtonTextOnly);
             button->setText(qLatin1(key.caption));
@@ -84,8 +86,9 @@ void TForm1::createAssignmentTable(QWidget* client) {
 
     QCompleter standIn;
     auto* keyNames = new QStringListModel(this);  // one list for every box
-    auto makeBox = [this, &standIn, keyNames](int number, int left, int top) {
+    auto makeBox = [this, &standIn, keyNames](int number, int left, int top, const QString& row) {
         auto* box = new AssignmentComboBox(standIn, GroupBox1);
+        box->setRowName(row);
         box->setModel(keyNames);
         box->setObjectName(QStringLiteral("ComboBox%1").arg(number));
         box->setInsertPolicy(QComboBox::NoInsert);  // typing sets the text, not the list
@@ -96,8 +99,9 @@ void TForm1::createAssignmentTable(QWidget* client) {
     for (const phonekeys::PhoneKey& row : phonekeys::kPhoneKeys) {
         makeLabel(GroupBox1, QStringLiteral("Label%1").arg(row.rowLabel).toLatin1().constData(),
                   qLatin1(row.rowCaption), 8, top);
-        makeBox(row.keyBox, 80, top);
-        makeBox(row.alternativeBox, 160, top);
+        const QString spoken = qLatin1(row.spokenName);
+        makeBox(row.keyBox, 80, top, QStringLiteral("%1, key").arg(spoken));
+        makeBox(row.alternativeBox, 160, top, QStringLiteral("%1, alternative").arg(spoken));
         top += 24;
     }
 }

@@ -16,6 +16,7 @@ struct KeypadButton {
     int left;
     int top;
     std::string_view caption;
+    std::string_view spokenName;  // its accessible name
     KeypadPicture picture;
 };
 
@@ -47,8 +48,8 @@ inline constexpr std::array<KeypadButton, kKeypadButtonCount> kKeypadButtons = [
     for (int number = 1; number <= kKeypadButtonCount; ++number) {
         const phonekeys::PhoneKey& key = *phonekeys::keyOfButton(number);
         const detail::KeypadPlace& place = detail::kKeypadPlaces[number - 1];
-        buttons[number - 1] = {number,    key.keyIndex, place.left,
-                               place.top, key.caption,  key.picture};
+        buttons[number - 1] = {number,      key.keyIndex,   place.left, place.top,
+                               key.caption, key.spokenName, key.picture};
     }
     return buttons;
 }();

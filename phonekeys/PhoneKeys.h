@@ -43,6 +43,7 @@ struct PhoneKey {
     int alternativeBox;           // ComboBox number of the row's "Alternative:" box
     int speedButton;              // SpeedButton number of its keypad button
     std::string_view caption;     // the button's caption; empty for a pictured button
+    std::string_view spokenName;  // what a screen reader says for its button and boxes
     KeypadPicture picture;
     KeyIndex keyIndex;
     std::uint8_t p2kCode;
@@ -60,29 +61,29 @@ inline constexpr int kPhoneKeyCount = 22;
 // the order in which the key dispatch tests them.
 // clang-format off
 inline constexpr std::array<PhoneKey, kPhoneKeyCount> kPhoneKeys{{
-//   name          symbol  label  row caption                key  alt  button  caption  picture                      index         code  aliases
-    {"1",          "1",    1,     "One.................",    1,   11,  8,      "1",     KeypadPicture::None,         KeyIndex{1},  0x01, {}},
-    {"2",          "2",    2,     "Two.................",    2,   12,  9,      "2",     KeypadPicture::None,         KeyIndex{2},  0x02, {}},
-    {"3",          "3",    3,     "Three..............",     3,   13,  10,     "3",     KeypadPicture::None,         KeyIndex{3},  0x03, {}},
-    {"4",          "4",    4,     "Four.................",   4,   14,  11,     "4",     KeypadPicture::None,         KeyIndex{4},  0x04, {}},
-    {"5",          "5",    5,     "Five.................",   5,   15,  12,     "5",     KeypadPicture::None,         KeyIndex{5},  0x05, {}},
-    {"6",          "6",    6,     "Six...................",  6,   16,  13,     "6",     KeypadPicture::None,         KeyIndex{6},  0x06, {}},
-    {"7",          "7",    7,     "Seven..............",     7,   17,  14,     "7",     KeypadPicture::None,         KeyIndex{7},  0x07, {}},
-    {"8",          "8",    8,     "Eight................",   8,   18,  15,     "8",     KeypadPicture::None,         KeyIndex{8},  0x08, {}},
-    {"9",          "9",    9,     "Nine.................",   9,   19,  16,     "9",     KeypadPicture::None,         KeyIndex{9},  0x09, {}},
-    {"0",          "0",    10,    "Zero................",    10,  20,  18,     "0",     KeypadPicture::None,         KeyIndex{0},  0x00, {}},
-    {"star",       "*",    13,    "Star.................",   21,  31,  17,     "*",     KeypadPicture::None,         KeyIndex{10}, 0x0A, {}},
-    {"hash",       "#",    14,    "#......................", 22,  32,  19,     "#",     KeypadPicture::None,         KeyIndex{11}, 0x0B, {}},
-    {"left",       "",     15,    "Left..................",  23,  33,  4,      "",      KeypadPicture::ChevronLeft,  KeyIndex{23}, 0x2E, {}},
-    {"right",      "",     16,    "Right...............",    24,  34,  6,      "",      KeypadPicture::ChevronRight, KeyIndex{24}, 0x2F, {}},
-    {"up",         "",     17,    "Up...................",   25,  35,  2,      "",      KeypadPicture::ChevronUp,    KeyIndex{21}, 0x2C, {}},
-    {"down",       "",     18,    "Do...................",   26,  36,  7,      "",      KeypadPicture::ChevronDown,  KeyIndex{22}, 0x2D, {}},
-    {"center",     "",     19,    "center..............",    27,  37,  5,      "",      KeypadPicture::Dot,          KeyIndex{25}, 0x3D, {"centre", "select"}},
-    {"soft-left",  "",     20,    "Soft-left............",   28,  38,  1,      "L",     KeypadPicture::None,         KeyIndex{12}, 0x0E, {}},
-    {"soft-right", "",     21,    "Soft-right.........",     29,  39,  3,      "R",     KeypadPicture::None,         KeyIndex{14}, 0x0F, {}},
-    {"red",        "",     22,    "Red.................",    30,  40,  21,     "",      KeypadPicture::RedHandset,   KeyIndex{17}, 0x11, {}},
-    {"green",      "",     23,    "Green..............",     41,  42,  20,     "",      KeypadPicture::GreenHandset, KeyIndex{16}, 0x12, {}},
-    {"menu",       "",     26,    "Menu...............",     43,  44,  22,     "",      KeypadPicture::MenuBars,     KeyIndex{15}, 0x14, {}},
+//   name          symbol  label  row caption                key  alt  button  caption  spoken name        picture                      index         code  aliases
+    {"1",          "1",    1,     "One.................",    1,   11,  8,      "1",     "1",               KeypadPicture::None,         KeyIndex{1},  0x01, {}},
+    {"2",          "2",    2,     "Two.................",    2,   12,  9,      "2",     "2",               KeypadPicture::None,         KeyIndex{2},  0x02, {}},
+    {"3",          "3",    3,     "Three..............",     3,   13,  10,     "3",     "3",               KeypadPicture::None,         KeyIndex{3},  0x03, {}},
+    {"4",          "4",    4,     "Four.................",   4,   14,  11,     "4",     "4",               KeypadPicture::None,         KeyIndex{4},  0x04, {}},
+    {"5",          "5",    5,     "Five.................",   5,   15,  12,     "5",     "5",               KeypadPicture::None,         KeyIndex{5},  0x05, {}},
+    {"6",          "6",    6,     "Six...................",  6,   16,  13,     "6",     "6",               KeypadPicture::None,         KeyIndex{6},  0x06, {}},
+    {"7",          "7",    7,     "Seven..............",     7,   17,  14,     "7",     "7",               KeypadPicture::None,         KeyIndex{7},  0x07, {}},
+    {"8",          "8",    8,     "Eight................",   8,   18,  15,     "8",     "8",               KeypadPicture::None,         KeyIndex{8},  0x08, {}},
+    {"9",          "9",    9,     "Nine.................",   9,   19,  16,     "9",     "9",               KeypadPicture::None,         KeyIndex{9},  0x09, {}},
+    {"0",          "0",    10,    "Zero................",    10,  20,  18,     "0",     "0",               KeypadPicture::None,         KeyIndex{0},  0x00, {}},
+    {"star",       "*",    13,    "Star.................",   21,  31,  17,     "*",     "Star",            KeypadPicture::None,         KeyIndex{10}, 0x0A, {}},
+    {"hash",       "#",    14,    "#......................", 22,  32,  19,     "#",     "Hash",            KeypadPicture::None,         KeyIndex{11}, 0x0B, {}},
+    {"left",       "",     15,    "Left..................",  23,  33,  4,      "",      "Left",            KeypadPicture::ChevronLeft,  KeyIndex{23}, 0x2E, {}},
+    {"right",      "",     16,    "Right...............",    24,  34,  6,      "",      "Right",           KeypadPicture::ChevronRight, KeyIndex{24}, 0x2F, {}},
+    {"up",         "",     17,    "Up...................",   25,  35,  2,      "",      "Up",              KeypadPicture::ChevronUp,    KeyIndex{21}, 0x2C, {}},
+    {"down",       "",     18,    "Do...................",   26,  36,  7,      "",      "Down",            KeypadPicture::ChevronDown,  KeyIndex{22}, 0x2D, {}},
+    {"center",     "",     19,    "center..............",    27,  37,  5,      "",      "Centre (select)", KeypadPicture::Dot,          KeyIndex{25}, 0x3D, {"centre", "select"}},
+    {"soft-left",  "",     20,    "Soft-left............",   28,  38,  1,      "L",     "Left soft key",   KeypadPicture::None,         KeyIndex{12}, 0x0E, {}},
+    {"soft-right", "",     21,    "Soft-right.........",     29,  39,  3,      "R",     "Right soft key",  KeypadPicture::None,         KeyIndex{14}, 0x0F, {}},
+    {"red",        "",     22,    "Red.................",    30,  40,  21,     "",      "Red (end call)",  KeypadPicture::RedHandset,   KeyIndex{17}, 0x11, {}},
+    {"green",      "",     23,    "Green..............",     41,  42,  20,     "",      "Green (call)",    KeypadPicture::GreenHandset, KeyIndex{16}, 0x12, {}},
+    {"menu",       "",     26,    "Menu...............",     43,  44,  22,     "",      "Menu",            KeypadPicture::MenuBars,     KeyIndex{15}, 0x14, {}},
 }};
 // clang-format on
 
