@@ -8,6 +8,7 @@
 
 #include <QMainWindow>
 #include <QSet>
+#include <QString>
 
 #include "app/ComboAssignmentBoxes.h"
 #include "app/ErrorBox.h"
@@ -16,6 +17,8 @@
 #include "keymap/AssignmentFiles.h"
 #include "keymap/TextFiles.h"
 #include "p2k/TMotoP2KMode.h"
+#include "session/DebugReport.h"
+#include "session/PhoneSession.h"
 #include "usb/Host.h"
 
 class QAction;
@@ -31,6 +34,13 @@ class QTimer;
 class QToolButton;
 
 namespace dialdeck::app {
+
+// What the two status lines (Label24, Label25) say while the phone in use is open, or not.
+struct StatusLines {
+    QString telephone;
+    QString cable;
+};
+StatusLines statusLinesOf(bool phoneOpen);
 
 // The main window: the assignment table, the on-screen keypad, the edit box that catches key
 // presses, the two status lines and the menu. Its parts keep the names they are known by, also
@@ -60,8 +70,14 @@ class TForm1 : public QMainWindow {
     void setAuthorBox(QDialog* authorBox) { authorBox_ = authorBox; }
 
     // What every keypad button runs, for a mouse click and for a key dispatched to it alike:
-    // the key press on the first phone in P2K mode, if there is one.
+    // the key press on the phone in use, if there is one.
     void clickAction(phonekeys::KeyIndex keyIndex);
+
+    // The phones the window works: its two links, the phone in use and what is done at an
+    // arrival.
+    session::PhoneSession& phoneSession() { return *session_; }
+    // Where the items' debug reports go (none by default: they reach no handler).
+    void setDebugSink(session::DebugSink sink) { session_->setDebugSink(std::move(sink)); }
 
     QComboBox* comboBox(int number) const { return ComboBoxes.at(number - 1); }
     QToolButton* speedButton(int number) const { return SpeedButtons.at(number - 1); }
@@ -75,8 +91,9 @@ class TForm1 : public QMainWindow {
     QGroupBox* GroupBox1 = nullptr;
     std::array<QComboBox*, keymap::kBoxCount> ComboBoxes{};
     QLineEdit* Edit1 = nullptr;
-    std::unique_ptr<p2k::TMotoP2KMode> MotoP2KMode1;
-    std::unique_ptr<at::TMotoATMode> MotoATMode1;
+    // The session's links.
+    p2k::TMotoP2KMode* MotoP2KMode1 = nullptr;
+    at::TMotoATMode* MotoATMode1 = nullptr;
     QTimer* Timer1 = nullptr;
     QAction* N1 = nullptr;
     QAction* N2 = nullptr;
@@ -87,7 +104,7 @@ class TForm1 : public QMainWindow {
     QAction* N7 = nullptr;
 
   public slots:
-    // Once a second: the status lines say whether the first phone in P2K mode is open.
+    // Once a second: the status lines say whether the phone in use is open.
     void Timer1Timer();
     void N2Click();
     void N4Click();
@@ -127,6 +144,7 @@ class TForm1 : public QMainWindow {
     bool closeAfterFailedSave(const std::exception& error);
 
     keymap::TextFiles& files_;
+    std::unique_ptr<session::PhoneSession> session_;
     ErrorPresenter presentError_;
     CloseWithoutSavingQuestion askCloseWithoutSaving_;
     ComboAssignmentBoxes boxes_{ComboBoxes};

@@ -3,7 +3,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QToolButton>
 
 #include "app/AssignmentComboBox.h"
 #include "app/Form1.h"
@@ -37,10 +36,8 @@ void TForm1::SpeedButtonClick(int number) {
 }
 
 void TForm1::clickAction(phonekeys::KeyIndex keyIndex) {
-    // Whether the phone took the key is not shown; the link reports it to nobody.
-    if (p2k::TMotoP2KModemItem* item = MotoP2KMode1->DeviseList().GetItem(0)) {
-        item->PressKey(keyIndex);
-    }
+    // Whether the phone took the key is not shown; its report goes to the debug sink, if any.
+    session_->press(keyIndex);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -94,7 +91,9 @@ bool TForm1::keyReachesThePhone(const QKeyEvent& event) const {
 }
 
 void TForm1::FormKeyDown(std::uint16_t& Key) {
-    keymap::FormKeyDown(Key, boxes_, [this](int number) { speedButton(number)->click(); });
+    // The button's own handler, as its click runs it: a synthetic click of the button would add
+    // nothing (a click() neither shows the button pressed nor does anything else).
+    keymap::FormKeyDown(Key, boxes_, [this](int number) { SpeedButtonClick(number); });
 }
 
 }  // namespace dialdeck::app

@@ -11,7 +11,6 @@
 #include <string>
 
 #include <QApplication>
-#include <QLabel>
 #include <QTimer>
 
 #include "app/Form1.h"
@@ -110,16 +109,18 @@ void VirtualPhoneDemo::windowBuilt(app::TForm1& form1, app::NoticePump& pump) {
     QObject::connect(&phoneWindow_, &app::VirtualPhoneWindow::letterPending, &due_,
                      [this] { rearm(); });
 
-    // The status lines on the console too, whenever they change.
-    QObject::connect(
-        form1.Timer1, &QTimer::timeout, &form1, [this, &form1, last = QString()]() mutable {
-            const QString now = form1.Label24->text() + QLatin1Char('|') + form1.Label25->text();
-            if (now == last) return;
-            last = now;
-            statusLines_.print("dialdeck-demo: status \"" +
-                               form1.Label24->text().toLocal8Bit().toStdString() + "\" \"" +
-                               form1.Label25->text().toLocal8Bit().toStdString() + "\"");
-        });
+    // The status lines on the console too, whenever they change: after each tick of Timer1,
+    // from what the session tells the window's own handler.
+    QObject::connect(form1.Timer1, &QTimer::timeout, &form1,
+                     [this, &form1, last = std::optional<bool>()]() mutable {
+                         const bool open = form1.phoneSession().phoneOpen();
+                         if (last == open) return;
+                         last = open;
+                         const app::StatusLines lines = app::statusLinesOf(open);
+                         statusLines_.print("dialdeck-demo: status \"" +
+                                            lines.telephone.toLocal8Bit().toStdString() + "\" \"" +
+                                            lines.cable.toLocal8Bit().toStdString() + "\"");
+                     });
 
     if (plugged_ == sim::PhoneMode::Gone) {
         QTimer::singleShot(1000, &form1, [this] { phone_.plug(sim::PhoneMode::Modem); });

@@ -1,7 +1,7 @@
-// Hot-plug: plug and unplug cycles of a virtual phone through the two link components, with the
-// window's arrival handlers (the first P2K phone opened, every modem opened and switched), on a
-// manual clock. Each cycle plugs the phone in P2K mode and pulls it, then plugs it as a modem,
-// lets the switch bring it back in P2K mode, and pulls it. Prints one line per figure:
+// Hot-plug: plug and unplug cycles of a virtual phone through the phone session, whose arrival
+// handling the window's handlers call (the phone in use opened, every modem opened and
+// switched), on a manual clock. Each cycle plugs the phone in P2K mode and pulls it, then plugs it
+// as a modem, lets the switch bring it back in P2K mode, and pulls it. Prints one line per figure:
 //   <name> <value>
 // Time per cycle, and resident memory, heap in use and open descriptors after the first cycles
 // and at the end. The virtual bus keeps one record per handle it ever gave out (to catch a
@@ -16,11 +16,10 @@
 #include <fstream>
 #include <string>
 
-#include "at/TMotoATMode.h"
 #include "host/sim/Clocks.h"
 #include "host/sim/VirtualBus.h"
 #include "host/sim/VirtualPhone.h"
-#include "p2k/TMotoP2KMode.h"
+#include "session/PhoneSession.h"
 
 namespace dialdeck::bench {
 namespace {
@@ -72,34 +71,22 @@ double simBytesPerHandle() {
 struct Rig {
     Rig() {
         bus.setRequestCostMs(0);
-        p2k.SetOnArrival([this](p2k::TMotoP2KMode&) {
-            if (p2k::TMotoP2KModemItem* item = p2k.DeviseList().GetItem(0)) item->Open();
-        });
-        at.SetOnArrival([this](at::TMotoATMode&) {
-            at::TMotoATModemList& modems = at.DeviseList();
-            for (std::int32_t i = 0; i < modems.Count(); ++i) {
-                at::TMotoATModemItem* modem = modems.GetItem(i);
-                if (modem != nullptr && modem->Open()) modem->SwitchMode(at::kModeP2K);
-            }
-        });
+        session.phones().SetOnArrival([this](p2k::TMotoP2KMode&) { session.servePhoneArrival(); });
+        session.modems().SetOnArrival([this](at::TMotoATMode&) { session.serveModemArrival(); });
         phone.setSwitchDelayMs(300);
-    }
-
-    bool firstPhoneOpen() {
-        p2k::TMotoP2KModemItem* item = p2k.DeviseList().GetItem(0);
-        return item != nullptr && item->IsOpen();
     }
 
     void pull() {
         phone.unplug();
         bus.dispatchNotices();
-        require(p2k.DeviseList().Count() == 0 && at.DeviseList().Count() == 0, "lists not empty");
+        require(session.presentPhones().empty() && session.presentModems().empty(),
+                "lists not empty");
     }
 
     void cycle() {
         phone.plug(sim::PhoneMode::P2K);
         bus.dispatchNotices();
-        require(firstPhoneOpen(), "P2K phone not opened");
+        require(session.phoneOpen(), "P2K phone not opened");
         pull();
 
         phone.plug(sim::PhoneMode::Modem);
@@ -108,7 +95,7 @@ struct Rig {
         clock.advance(300);
         bus.dispatchNotices();  // the modem's removal; the phone comes back in P2K mode
         bus.dispatchNotices();  // its arrival
-        require(firstPhoneOpen(), "switched phone not opened");
+        require(session.phoneOpen(), "switched phone not opened");
         pull();
         phone.clearRecords();
     }
@@ -116,8 +103,7 @@ struct Rig {
     sim::ManualClock clock;
     sim::VirtualBus bus{clock};
     sim::VirtualPhone& phone = bus.plugPhone(sim::PhoneMode::Gone);
-    p2k::TMotoP2KMode p2k{bus};
-    at::TMotoATMode at{bus};
+    session::PhoneSession session{bus};
 };
 
 }  // namespace

@@ -15,18 +15,18 @@
 #include "host/sim/VirtualBus.h"
 #include "host/sim/VirtualPhone.h"
 #include "keymap/KeyDispatch.h"
-#include "p2k/TMotoP2KMode.h"
+#include "session/PhoneSession.h"
 
 namespace dialdeck::bench {
 namespace {
 
 // One dispatched key press: the dispatch clicks row Five's button, whose action presses its
-// key on item 0, as the window's click action does.
-bool pressOnce(const DefaultBoxes& boxes, p2k::TMotoP2KModemItem& item) {
+// key on the session's phone in use, as the window's click action does.
+bool pressOnce(const DefaultBoxes& boxes, session::PhoneSession& phones) {
     std::uint16_t key = kBenchKey;
     bool pressed = false;
     keymap::FormKeyDown(key, boxes, [&](int button) {
-        pressed = item.PressKey(kButtonKeyIndex[static_cast<std::size_t>(button)]);
+        pressed = phones.press(kButtonKeyIndex[static_cast<std::size_t>(button)]);
     });
     return pressed;
 }
@@ -37,14 +37,13 @@ void KeyPressOnVirtualPhone(benchmark::State& state) {
     sim::VirtualBus bus(clock);
     bus.setRequestCostMs(0);  // the phone answers at once
     sim::VirtualPhone& phone = bus.plugPhone(sim::PhoneMode::P2K);
-    p2k::TMotoP2KMode link(bus);
-    p2k::TMotoP2KModemItem& item = *link.DeviseList().GetItem(0);
-    if (!item.Open()) std::abort();
+    session::PhoneSession phones(bus);
+    if (!phones.openPhone()) std::abort();
     const DefaultBoxes boxes;
 
     std::int64_t presses = 0;
     for (auto _ : state) {
-        if (!pressOnce(boxes, item)) std::abort();
+        if (!pressOnce(boxes, phones)) std::abort();
         // The phone keeps a record of every request; keep it short.
         if ((++presses & 1023) == 0) phone.clearRecords();
     }
@@ -52,9 +51,14 @@ void KeyPressOnVirtualPhone(benchmark::State& state) {
 }
 
 // A device that answers every request at once with the bytes of a ready one-byte reply, and
-// keeps nothing: what remains is the time of Dialdeck's own code.
+// keeps nothing: what remains is the time of Dialdeck's own code. It is listed as one phone in
+// P2K mode.
 class BareDevice : public fuzzing::OneDeviceHost {
   public:
+    std::vector<usb::PresentDevice> presentDevices(usb::DeviceKind kind) override {
+        if (kind != usb::DeviceKind::P2KInterface) return {};
+        return {{"bare", "bare", "Motorola Test Command Interface"}};
+    }
     usb::ControlResult controlRequest(usb::DeviceHandle, std::span<const std::uint8_t> input,
                                       std::span<std::uint8_t> output, std::uint32_t) override {
         if (input[0] == 0xC1) {
@@ -76,11 +80,11 @@ class BareDevice : public fuzzing::OneDeviceHost {
 
 void KeyPressOnBareDevice(benchmark::State& state) {
     BareDevice device;
-    p2k::TMotoP2KModemItem item(device, usb::TUSBDevise{});
-    if (!item.Open()) std::abort();
+    session::PhoneSession phones(device);
+    if (!phones.openPhone()) std::abort();
     const DefaultBoxes boxes;
     for (auto _ : state) {
-        if (!pressOnce(boxes, item)) std::abort();
+        if (!pressOnce(boxes, phones)) std::abort();
     }
 }
 
@@ -105,7 +109,7 @@ void TwentyPressesOnAPhoneThatStopsAnswering(benchmark::State& state) {
     Clock clock;
     sim::VirtualBus bus(clock);
     sim::VirtualPhone& phone = bus.plugPhone(sim::PhoneMode::P2K);
-    p2k::TMotoP2KMode link(bus);
+    session::PhoneSession phones(bus);
     const DefaultBoxes boxes;
     std::uint32_t first = 0;
     std::uint32_t all = 0;
@@ -114,18 +118,17 @@ void TwentyPressesOnAPhoneThatStopsAnswering(benchmark::State& state) {
         phone.clearFaults();
         phone.plug(sim::PhoneMode::P2K);
         bus.dispatchNotices();
-        p2k::TMotoP2KModemItem& item = *link.DeviseList().GetItem(0);
-        if (!item.Open()) std::abort();
+        if (!phones.openPhone()) std::abort();
         phone.inject(sim::Fault::NeverCompletes, sim::kForever);
         state.ResumeTiming();
 
         const std::uint32_t start = clock.tickCount();
         for (int press = 0; press < 20; ++press) {
-            if (pressOnce(boxes, item)) std::abort();
+            if (pressOnce(boxes, phones)) std::abort();
             if (press == 0) first = clock.tickCount() - start;
         }
         all = clock.tickCount() - start;
-        if (item.IsOpen()) std::abort();
+        if (phones.phoneOpen()) std::abort();
     }
     state.counters["first_press_ms"] = first;
     state.counters["all_20_ms"] = all;

@@ -13,7 +13,7 @@
 #include "Testbed.h"
 #include "host/linux/LinuxHost.h"
 #include "keymap/KeyDispatch.h"
-#include "p2k/TMotoP2KMode.h"
+#include "session/PhoneSession.h"
 
 namespace dialdeck::bench {
 namespace {
@@ -97,10 +97,9 @@ void KeyPressThroughLinuxHost(benchmark::State& state) {
     bed.add(hostlinux::test::devices::p2kPhone(hostlinux::test::devices::kP2KPhone, 1, 5));
     hostlinux::LinuxHost linuxHost;
     TimedHost host(linuxHost);
-    p2k::TMotoP2KMode link(host);
-    if (link.DeviseList().Count() != 1) std::abort();
-    p2k::TMotoP2KModemItem& item = *link.DeviseList().GetItem(0);
-    if (!item.Open()) std::abort();
+    session::PhoneSession phones(host);
+    if (phones.presentPhones().size() != 1) std::abort();
+    if (!phones.openPhone()) std::abort();
     const DefaultBoxes boxes;
 
     Nanoseconds total{0};
@@ -109,7 +108,7 @@ void KeyPressThroughLinuxHost(benchmark::State& state) {
         std::uint16_t key = kBenchKey;
         bool pressed = false;
         keymap::FormKeyDown(key, boxes, [&](int button) {
-            pressed = item.PressKey(kButtonKeyIndex[static_cast<std::size_t>(button)]);
+            pressed = phones.press(kButtonKeyIndex[static_cast<std::size_t>(button)]);
         });
         total += SteadyTime::now() - start;
         if (!pressed) std::abort();

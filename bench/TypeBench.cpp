@@ -42,7 +42,8 @@ void TypeOneMessage(benchmark::State& state) {
         bus.setRequestCostMs(0);  // the phone answers at once
         sim::VirtualPhone& phone = bus.plugPhone(sim::PhoneMode::P2K);
         state.ResumeTiming();
-        if (ctl::typeOnPhone(bus, job, console) != ctl::kExitOk) std::abort();
+        session::PhoneSession phones(bus);
+        if (ctl::typeOnPhone(phones, job, console) != ctl::kExitOk) std::abort();
         state.PauseTiming();
         if (phone.typedText() != text) std::abort();
         state.ResumeTiming();

@@ -4,9 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "at/TMotoATMode.h"
 #include "ctl/KeyNames.h"
-#include "p2k/TMotoP2KMode.h"
 
 namespace dialdeck::ctl {
 
@@ -29,25 +27,6 @@ std::string seconds(std::uint32_t ms) {
         text += '.' + fraction;
     }
     return text + " s";
-}
-
-std::set<std::string> p2kIds(p2k::TMotoP2KMode& link) {
-    std::set<std::string> ids;
-    for (int i = 0; i < link.DeviseList().Count(); ++i) {
-        ids.insert(link.DeviseList().GetItem(i)->ModemInfo().Id);
-    }
-    return ids;
-}
-
-// The phones in P2K mode that were not listed before.
-std::vector<usb::TUSBDevise> newPhones(p2k::TMotoP2KMode& link,
-                                       const std::set<std::string>& before) {
-    std::vector<usb::TUSBDevise> phones;
-    for (int i = 0; i < link.DeviseList().Count(); ++i) {
-        const usb::TUSBDevise& info = link.DeviseList().GetItem(i)->ModemInfo();
-        if (!before.contains(info.Id)) phones.push_back(info);
-    }
-    return phones;
 }
 
 }  // namespace
@@ -89,78 +68,61 @@ std::string singleQuoted(std::string_view text) {
     return '\'' + escaped(text) + '\'';
 }
 
-int listPhones(usb::Host& host, Console console) {
-    p2k::TMotoP2KMode phones(host);
-    at::TMotoATMode modems(host);
-    const int p2kCount = phones.DeviseList().Count();
-    const int modemCount = modems.DeviseList().Count();
-    for (int i = 0; i < p2kCount; ++i) {
-        printDevice(console, "p2k", phones.DeviseList().GetItem(i)->ModemInfo());
-    }
-    for (int i = 0; i < modemCount; ++i) {
-        printDevice(console, "modem", modems.DeviseList().GetItem(i)->ModemInfo());
-    }
-    if (p2kCount == 0 && modemCount == 0) {
+int listPhones(session::PhoneSession& phones, Console console) {
+    const std::vector<usb::TUSBDevise> p2k = phones.presentPhones();
+    const std::vector<usb::TUSBDevise> modems = phones.presentModems();
+    for (const usb::TUSBDevise& phone : p2k) printDevice(console, "p2k", phone);
+    for (const usb::TUSBDevise& modem : modems) printDevice(console, "modem", modem);
+    if (p2k.empty() && modems.empty()) {
         progress(console, "no phone found");
         return kExitFailure;
     }
-    if (p2kCount == 0) {
+    if (p2k.empty()) {
         progress(console, "no phone in P2K mode; 'dialdeckctl switch' switches the modem");
     }
     return kExitOk;
 }
 
-int switchToP2K(usb::Host& host, const WaitFunction& wait, std::uint32_t timeoutMs,
+int switchToP2K(session::PhoneSession& phones, const WaitFunction& wait, std::uint32_t timeoutMs,
                 Console console) {
-    p2k::TMotoP2KMode phones(host);
-    at::TMotoATMode modems(host);
-    const std::set<std::string> before = p2kIds(phones);
-
-    const std::int32_t modemCount = modems.DeviseList().Count();
-    if (modemCount == 0) {
+    const std::set<std::string> before = phones.phoneIds();
+    if (phones.presentModems().empty()) {
         if (before.empty()) {
             progress(console, "no phone found: no modem to switch and no phone in P2K mode");
             return kExitFailure;
         }
         progress(console, "no modem found; a phone is in P2K mode already");
-        for (int i = 0; i < phones.DeviseList().Count(); ++i) {
-            printDevice(console, "p2k", phones.DeviseList().GetItem(i)->ModemInfo());
+        for (const usb::TUSBDevise& phone : phones.presentPhones()) {
+            printDevice(console, "p2k", phone);
         }
         return kExitOk;
     }
 
-    std::size_t switched = 0;
-    for (std::int32_t i = 0; i < modemCount; ++i) {
-        at::TMotoATModemItem* modem = modems.DeviseList().GetItem(i);
-        const std::string& path = modem->ModemInfo().DevicePath;
-        if (!modem->Open()) {
-            progress(console, "could not open the modem at " + path);
-            continue;
-        }
-        progress(console, "sending AT+Mode=8 to the modem at " + path);
-        if (!modem->SwitchMode(at::kModeP2K)) {
-            progress(console, "the modem at " + path + " did not take AT+Mode=8");
-            continue;
-        }
-        ++switched;
-    }
+    const std::size_t switched = phones.serveModemArrival(
+        [console](const usb::TUSBDevise& modem, session::SwitchOutcome outcome) {
+            const std::string& path = modem.DevicePath;
+            switch (outcome) {
+                case session::SwitchOutcome::NotOpened:
+                    progress(console, "could not open the modem at " + path);
+                    break;
+                case session::SwitchOutcome::Sending:
+                    progress(console, "sending AT+Mode=8 to the modem at " + path);
+                    break;
+                case session::SwitchOutcome::Sent:
+                    break;
+                case session::SwitchOutcome::NotTaken:
+                    progress(console, "the modem at " + path + " did not take AT+Mode=8");
+                    break;
+            }
+        });
     if (switched == 0) {
         progress(console, "no modem could be switched");
         return kExitFailure;
     }
 
     progress(console, "waiting up to " + seconds(timeoutMs) + " for the phone in P2K mode");
-    usb::Clock& clock = host.clock();
-    const std::uint32_t start = clock.tickCount();
-    std::vector<usb::TUSBDevise> arrived;
-    for (;;) {
-        host.dispatchNotices();
-        arrived = newPhones(phones, before);
-        if (arrived.size() >= switched) break;
-        const std::uint32_t elapsed = clock.tickCount() - start;  // wraps with the clock
-        if (elapsed >= timeoutMs) break;
-        wait(timeoutMs - elapsed);
-    }
+    const std::vector<usb::TUSBDevise> arrived =
+        phones.awaitNewPhones(before, switched, wait, timeoutMs);
 
     for (const usb::TUSBDevise& phone : arrived) printDevice(console, "p2k", phone);
     if (arrived.size() >= switched) {
@@ -179,20 +141,22 @@ int switchToP2K(usb::Host& host, const WaitFunction& wait, std::uint32_t timeout
     return kExitFailure;
 }
 
-p2k::TMotoP2KModemItem* openFirstPhone(p2k::TMotoP2KMode& phones, Console console) {
-    p2k::TMotoP2KModemItem* phone = phones.DeviseList().GetItem(0);
-    if (phone == nullptr) {
-        progress(console, "no phone in P2K mode found");
-        return nullptr;
+bool openPhone(session::PhoneSession& phones, Console console) {
+    if (phones.phoneInUse() == nullptr) {
+        progress(console, phones.chosenPhone().empty() ? std::string("no phone in P2K mode found")
+                                                       : "no phone in P2K mode with the id " +
+                                                             singleQuoted(phones.chosenPhone()));
+        return false;
     }
-    if (!phone->Open()) {
+    if (!phones.openPhone()) {
         progress(console, "could not open the phone");
-        return nullptr;
+        return false;
     }
-    return phone;
+    return true;
 }
 
-int pressKeys(usb::Host& host, const std::vector<std::string>& keyNames, Console console) {
+int pressKeys(session::PhoneSession& phones, const std::vector<std::string>& keyNames,
+              Console console) {
     std::vector<phonekeys::KeyIndex> keys;
     for (const std::string& name : keyNames) {
         const auto key = findPhoneKey(name);
@@ -204,11 +168,9 @@ int pressKeys(usb::Host& host, const std::vector<std::string>& keyNames, Console
         keys.push_back(*key);
     }
 
-    p2k::TMotoP2KMode phones(host);
-    p2k::TMotoP2KModemItem* phone = openFirstPhone(phones, console);
-    if (phone == nullptr) return kExitFailure;
+    if (!openPhone(phones, console)) return kExitFailure;
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (!phone->PressKey(keys[i])) {
+        if (!phones.press(keys[i])) {
             progress(console, "the phone did not take key " + singleQuoted(keyNames[i]));
             return kExitFailure;
         }

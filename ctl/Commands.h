@@ -8,8 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "p2k/TMotoP2KMode.h"
-#include "usb/Host.h"
+#include "session/PhoneSession.h"
 
 namespace dialdeck::ctl {
 
@@ -26,10 +25,9 @@ struct Console {
     std::istream& in = std::cin;
 };
 
-// Blocks for at most the milliseconds given, and returns early when notices may be waiting
-// (the caller dispatches them). On a real host: poll() on noticeFd(); on the virtual bus: a
-// sleep on its clock until its next scheduled event.
-using WaitFunction = std::function<void(std::uint32_t ms)>;
+// On a real host: poll() on noticeFd(); on the virtual bus: a sleep on its clock until its next
+// scheduled event.
+using session::WaitFunction;
 
 // Text from the command line or the system, made safe for a terminal: printable ASCII stays,
 // a backslash doubles, anything else becomes \xHH (\n, \t, \r for those).
@@ -39,22 +37,21 @@ std::string singleQuoted(std::string_view text);
 
 // `list`: one line per phone in P2K mode and per modem, "p2k"/"modem", id, path and
 // description, tab-separated. With none of either, says "no phone found" and fails.
-int listPhones(usb::Host& host, Console console);
+int listPhones(session::PhoneSession& phones, Console console);
 
 // `switch`: sends "AT+Mode=8" to every listed modem that opens, then dispatches notices and
 // waits until as many new phones are in P2K mode as modems took the line, or the time runs
 // out on the host's clock. Succeeds at once when no modem is listed but a phone is in P2K
 // mode already.
-int switchToP2K(usb::Host& host, const WaitFunction& wait, std::uint32_t timeoutMs,
+int switchToP2K(session::PhoneSession& phones, const WaitFunction& wait, std::uint32_t timeoutMs,
                 Console console);
 
-// `press`: presses the named keys one after another on the first phone in P2K mode, opened
-// first. Every name is checked before anything is sent; the first key the phone does not
-// take ends the run.
-int pressKeys(usb::Host& host, const std::vector<std::string>& keyNames, Console console);
+// `press`: presses the named keys one after another on the phone in use, opened first. Every
+// name is checked before anything is sent; the first key the phone does not take ends the run.
+int pressKeys(session::PhoneSession& phones, const std::vector<std::string>& keyNames,
+              Console console);
 
-// The first phone in P2K mode, opened; none (and said why) when there is none or it does not
-// open.
-p2k::TMotoP2KModemItem* openFirstPhone(p2k::TMotoP2KMode& phones, Console console);
+// Opens the phone in use; false (and said why) when there is none or it does not open.
+bool openPhone(session::PhoneSession& phones, Console console);
 
 }  // namespace dialdeck::ctl

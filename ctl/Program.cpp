@@ -184,19 +184,23 @@ std::string versionText() {
 
 int runOnHost(const Invocation& invocation, usb::Host& host, const WaitFunction& wait,
               Console console) {
+    if (invocation.command == Command::Help) {
+        console.out << helpText();
+        return kExitOk;
+    }
+    session::PhoneSession phones(host);
     switch (invocation.command) {
         case Command::List:
-            return listPhones(host, console);
+            return listPhones(phones, console);
         case Command::Switch:
-            return switchToP2K(host, wait, invocation.timeoutMs, console);
+            return switchToP2K(phones, wait, invocation.timeoutMs, console);
         case Command::Press:
-            return pressKeys(host, invocation.keys, console);
+            return pressKeys(phones, invocation.keys, console);
         case Command::Type:
-            return typeText(invocation.typing, &host, console);
+            return typeText(invocation.typing, &phones, console);
         case Command::Help:
             break;
     }
-    console.out << helpText();
     return kExitOk;
 }
 

@@ -12,6 +12,7 @@
 
 #include "ctl/KeyNames.h"
 #include "multitap/TapLayout.h"
+#include "session/Typing.h"
 #include "utf8/Utf8.h"
 
 namespace dialdeck::ctl {
@@ -262,7 +263,7 @@ void printSteps(const TypingJob& job, Console console) {
     }
 }
 
-int typeOnPhone(usb::Host& host, const TypingJob& job, Console console) {
+int typeOnPhone(session::PhoneSession& phones, const TypingJob& job, Console console) {
     const multitap::TapPlan& plan = job.plan;
     std::string summary = "typing " + std::to_string(plan.characters.size()) +
                           " characters: " + std::to_string(plan.presses()) + " key presses";
@@ -273,37 +274,31 @@ int typeOnPhone(usb::Host& host, const TypingJob& job, Console console) {
         summary += ", " + std::to_string(plan.pauses()) +
                    (plan.pauses() == 1 ? " pause of " : " pauses of ") + seconds(pause->pauseMs);
     }
-    p2k::TMotoP2KMode phones(host);
-    p2k::TMotoP2KModemItem* phone = openFirstPhone(phones, console);
-    if (phone == nullptr) return kExitFailure;
+    if (!openPhone(phones, console)) return kExitFailure;
     progress(console, summary);
-    for (const TapStep& step : plan.steps) {
-        if (step.kind == TapStep::Kind::Pause) {
-            host.clock().sleep(step.pauseMs);
-            continue;
-        }
-        if (!phone->PressKey(step.key)) {
-            progress(console, "the phone did not take key " + singleQuoted(keyName(step.key)) +
-                                  " for character " + std::to_string(step.character + 1) + ", " +
-                                  quotedText(plan.characters[step.character]) +
-                                  "; the characters before it were typed");
-            return kExitFailure;
-        }
+    session::Typing typing(phones, plan);
+    if (typing.runToEnd(phones.host().clock()) != session::Typing::State::Done) {
+        const TapStep& step = typing.failedStep();
+        progress(console, "the phone did not take key " + singleQuoted(keyName(step.key)) +
+                              " for character " + std::to_string(step.character + 1) + ", " +
+                              quotedText(plan.characters[step.character]) +
+                              "; the characters before it were typed");
+        return kExitFailure;
     }
     console.out << "typed " << plan.characters.size() << " characters with " << plan.presses()
                 << " key presses\n";
     return kExitOk;
 }
 
-int typeText(const TypeArguments& arguments, usb::Host* host, Console console) {
+int typeText(const TypeArguments& arguments, session::PhoneSession* phones, Console console) {
     auto prepared = prepareTyping(arguments, console);
     if (const int* status = std::get_if<int>(&prepared)) return *status;
     const TypingJob& job = std::get<TypingJob>(prepared);
-    if (arguments.dryRun || host == nullptr) {
+    if (arguments.dryRun || phones == nullptr) {
         printSteps(job, console);
         return kExitOk;
     }
-    return typeOnPhone(*host, job, console);
+    return typeOnPhone(*phones, job, console);
 }
 
 int typeOnVirtualPhone(const TypeArguments& arguments, sim::VirtualBus& bus,
@@ -318,7 +313,8 @@ int typeJobOnVirtualPhone(const TypingJob& job, std::uint32_t pauseMs, sim::Virt
                           sim::VirtualPhone& phone, Console console) {
     phone.setTapLayout(job.layout);
     phone.setTapPauseMs(pauseMs);
-    const int status = typeOnPhone(bus, job, console);
+    session::PhoneSession phones(bus);
+    const int status = typeOnPhone(phones, job, console);
     sim::PhoneEvent shown;
     shown.kind = sim::PhoneEvent::Kind::Text;
     shown.pending = phone.pendingLetter();

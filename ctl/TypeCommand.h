@@ -47,12 +47,12 @@ std::variant<TypingJob, int> prepareTyping(const TypeArguments& arguments, Conso
 // `type --dry-run`: one line per step on out.
 void printSteps(const TypingJob& job, Console console);
 
-// Presses the steps on the first phone in P2K mode, opened first, and waits out the pauses on
-// the host's clock. The first key the phone does not take ends the run.
-int typeOnPhone(usb::Host& host, const TypingJob& job, Console console);
+// Presses the steps on the phone in use, opened first, and waits out the pauses on the host's
+// clock. The first key the phone does not take ends the run.
+int typeOnPhone(session::PhoneSession& phones, const TypingJob& job, Console console);
 
-// The whole command: on a host, or with --dry-run (or without a host) printing the steps.
-int typeText(const TypeArguments& arguments, usb::Host* host, Console console);
+// The whole command: on the phones given, or with --dry-run (or without them) printing the steps.
+int typeText(const TypeArguments& arguments, session::PhoneSession* phones, Console console);
 
 // The whole command on a virtual phone, which takes the same layout and pause; the text it
 // shows at the end goes to err.

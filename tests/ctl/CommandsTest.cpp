@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ctl/Commands.h"
+#include "FreshSession.h"
 #include "ctl/Program.h"
 #include "host/sim/Clocks.h"
 #include "host/sim/VirtualBus.h"
@@ -38,7 +39,7 @@ class CommandsTest : public ::testing::Test {
     }
 
     int switchOver(std::uint32_t timeoutMs = kDefaultSwitchTimeoutMs) {
-        return switchToP2K(bus, busWait(), timeoutMs, console());
+        return switchToP2K(FreshSession(bus), busWait(), timeoutMs, console());
     }
 
     std::vector<std::string> lines(const std::ostringstream& stream) const {
@@ -62,7 +63,7 @@ class CommandsTest : public ::testing::Test {
 
 TEST_F(CommandsTest, ListWithNoPhoneSaysSoAndFails) {
     bus.plugMouse();
-    EXPECT_EQ(listPhones(bus, console()), kExitFailure);
+    EXPECT_EQ(listPhones(FreshSession(bus), console()), kExitFailure);
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(err.str(), "dialdeckctl: no phone found\n");
 }
@@ -72,7 +73,7 @@ TEST_F(CommandsTest, ListShowsEachPhoneInP2KModeAndEachModem) {
     const sim::VirtualPhone& modem = bus.plugPhone(PhoneMode::Modem);
     bus.plugMouse();
 
-    EXPECT_EQ(listPhones(bus, console()), kExitOk);
+    EXPECT_EQ(listPhones(FreshSession(bus), console()), kExitOk);
     EXPECT_EQ(lines(out),
               (std::vector<std::string>{
                   p2kLine(p2k),
@@ -84,7 +85,7 @@ TEST_F(CommandsTest, ListShowsEachPhoneInP2KModeAndEachModem) {
 
 TEST_F(CommandsTest, ListOfAModemAloneTellsHowToSwitchIt) {
     bus.plugPhone(PhoneMode::Modem);
-    EXPECT_EQ(listPhones(bus, console()), kExitOk);
+    EXPECT_EQ(listPhones(FreshSession(bus), console()), kExitOk);
     EXPECT_PRED2(Contains, err.str(), "no phone in P2K mode; 'dialdeckctl switch'");
 }
 
@@ -162,7 +163,7 @@ TEST_F(CommandsTest, SwitchOfTwoModemsWaitsForBoth) {
     bus2.plugPhone(PhoneMode::Modem);
     bus2.plugPhone(PhoneMode::Modem).inject(Fault::StaysModem, sim::kForever);
     EXPECT_EQ(switchToP2K(
-                  bus2, [this](std::uint32_t ms) { clock.advance(ms); }, 2000, console()),
+                  FreshSession(bus2), [this](std::uint32_t ms) { clock.advance(ms); }, 2000, console()),
               kExitFailure);
     EXPECT_EQ(lines(out).size(), 1u);
     EXPECT_PRED2(Contains, err.str(), "time ran out: 1 of 2 phones came back");
@@ -188,7 +189,7 @@ TEST_F(CommandsTest, SwitchSkipsAModemThatDoesNotOpenOrTakeTheLine) {
         const auto wait = [&clock2](std::uint32_t ms) { clock2.advance(ms); };
 
         // The other modem is still served and its phone is what the run waits for.
-        EXPECT_EQ(switchToP2K(bus2, wait, 5000, {out2, err2}), kExitOk);
+        EXPECT_EQ(switchToP2K(FreshSession(bus2), wait, 5000, {out2, err2}), kExitOk);
         EXPECT_EQ(good.mode(), PhoneMode::P2K);
         EXPECT_PRED2(Contains, err2.str(), c.message);
 
@@ -196,7 +197,7 @@ TEST_F(CommandsTest, SwitchSkipsAModemThatDoesNotOpenOrTakeTheLine) {
         sim::VirtualBus bus3{clock2};
         bus3.plugPhone(PhoneMode::Modem).inject(c.fault);
         std::ostringstream out3, err3;
-        EXPECT_EQ(switchToP2K(bus3, wait, 5000, {out3, err3}), kExitFailure);
+        EXPECT_EQ(switchToP2K(FreshSession(bus3), wait, 5000, {out3, err3}), kExitFailure);
         EXPECT_PRED2(Contains, err3.str(), "no modem could be switched");
     }
 }
@@ -206,7 +207,7 @@ TEST_F(CommandsTest, PressSendsEachNamedKeyInOrder) {
     const std::vector<std::string> names{"1",         "0",          "STAR",  "*",     "#",   "hash",
                                          "Soft-Left", "soft-right", "menu",  "green", "red", "up",
                                          "down",      "left",       "right", "center"};
-    EXPECT_EQ(pressKeys(bus, names, console()), kExitOk);
+    EXPECT_EQ(pressKeys(FreshSession(bus), names, console()), kExitOk);
     EXPECT_EQ(phone.keys(),
               (std::vector<std::uint8_t>{0x01, 0x00, 0x0A, 0x0A, 0x0B, 0x0B, 0x0E, 0x0F, 0x14, 0x12,
                                          0x11, 0x2C, 0x2D, 0x2E, 0x2F, 0x3D}));
@@ -217,14 +218,14 @@ TEST_F(CommandsTest, PressSendsEachNamedKeyInOrder) {
 
 TEST_F(CommandsTest, PressRefusesAnUnknownNameBeforeTouchingThePhone) {
     const sim::VirtualPhone& phone = bus.plugPhone(PhoneMode::P2K);
-    EXPECT_EQ(pressKeys(bus, {"1", "f1", "2"}, console()), kExitUsage);
+    EXPECT_EQ(pressKeys(FreshSession(bus), {"1", "f1", "2"}, console()), kExitUsage);
     EXPECT_EQ(bus.opens(), 0);
     EXPECT_TRUE(phone.requests().empty());
     EXPECT_PRED2(Contains, err.str(), "unknown key 'f1'; the keys are 0-9 star hash");
 
     // A name is echoed escaped: it never reaches the terminal as control bytes.
     err.str("");
-    EXPECT_EQ(pressKeys(bus, {"\x1b]0;owned\x07\xff\n"}, console()), kExitUsage);
+    EXPECT_EQ(pressKeys(FreshSession(bus), {"\x1b]0;owned\x07\xff\n"}, console()), kExitUsage);
     EXPECT_PRED2(Contains, err.str(), "unknown key '\\x1b]0;owned\\x07\\xff\\n'; the keys");
 }
 
@@ -248,7 +249,7 @@ TEST(EscapedTest, PrintableAsciiStaysAndEverythingElseIsSpelledOut) {
 TEST_F(CommandsTest, PressStopsAtTheFirstKeyThePhoneDoesNotTake) {
     sim::VirtualPhone& phone = bus.plugPhone(PhoneMode::P2K);
     phone.inject(Fault::TwoDataBytes);  // spent by the first key
-    EXPECT_EQ(pressKeys(bus, {"menu", "2"}, console()), kExitFailure);
+    EXPECT_EQ(pressKeys(FreshSession(bus), {"menu", "2"}, console()), kExitFailure);
     EXPECT_EQ(err.str(), "dialdeckctl: the phone did not take key 'menu'\n");
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(phone.requests().front()[16], 0x14);
@@ -259,12 +260,12 @@ TEST_F(CommandsTest, PressStopsAtTheFirstKeyThePhoneDoesNotTake) {
 
 TEST_F(CommandsTest, PressWithoutAPhoneOrWithOneThatDoesNotOpen) {
     bus.plugPhone(PhoneMode::Modem);
-    EXPECT_EQ(pressKeys(bus, {"1"}, console()), kExitFailure);
+    EXPECT_EQ(pressKeys(FreshSession(bus), {"1"}, console()), kExitFailure);
     EXPECT_EQ(err.str(), "dialdeckctl: no phone in P2K mode found\n");
 
     err.str("");
     bus.plugPhone(PhoneMode::P2K).inject(Fault::OpenFails);
-    EXPECT_EQ(pressKeys(bus, {"1"}, console()), kExitFailure);
+    EXPECT_EQ(pressKeys(FreshSession(bus), {"1"}, console()), kExitFailure);
     EXPECT_EQ(err.str(), "dialdeckctl: could not open the phone\n");
 }
 

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "ctl/Commands.h"
+#include "FreshSession.h"
 #include "ctl/Program.h"
 #include "ctl/TypeCommand.h"
 #include "host/sim/Clocks.h"
@@ -34,7 +35,7 @@ class TypeTest : public ::testing::Test {
     }
 
     // Red clears what the phone shows.
-    void clearPhone() { ASSERT_EQ(pressKeys(bus, {"red"}, console()), kExitOk); }
+    void clearPhone() { ASSERT_EQ(pressKeys(FreshSession(bus), {"red"}, console()), kExitOk); }
 
     std::string writeFile(const std::string& name, const std::string& text) {
         const auto path = std::filesystem::path(::testing::TempDir()) / name;
@@ -122,7 +123,7 @@ TEST_F(TypeTest, APauseShorterThanThePhonesRunsLettersTogether) {
     auto job = prepareTyping(arguments, console());
     ASSERT_TRUE(std::holds_alternative<TypingJob>(job));
     phone.setTapPauseMs(1500);
-    ASSERT_EQ(typeOnPhone(bus, std::get<TypingJob>(job), console()), kExitOk);
+    ASSERT_EQ(typeOnPhone(FreshSession(bus), std::get<TypingJob>(job), console()), kExitOk);
     EXPECT_EQ(phone.typedText(), "b");
 }
 

@@ -16,12 +16,13 @@ set(layer_rules
     "keymap       | phonekeys utf8                                                    | std"
     "p2k          | link usb phonekeys utf8                                           | std"
     "at           | link usb utf8                                                     | std"
+    "session      | phonekeys usb multitap link p2k at utf8                           | std"
     "host         | usb keymap utf8                                                   | std"
     "host/sim     | usb phonekeys multitap utf8                                       | std"
     "host/linux   | host usb keymap utf8                                              | any"
     "host/windows | host usb keymap utf8                                              | any"
-    "ctl          | phonekeys usb multitap link p2k at host host/sim host/linux host/windows utf8 | cli"
-    "app          | phonekeys usb multitap link keymap p2k at host host/sim host/linux host/windows ctl utf8 | qt"
+    "ctl          | phonekeys usb multitap link p2k at session host host/sim host/linux host/windows utf8 | cli"
+    "app          | phonekeys usb multitap link keymap p2k at session host host/sim host/linux host/windows ctl utf8 | qt"
 )
 # Folders that hold no product code.
 set(outside tests bench fuzz packaging scripts docs data cmake build .git .ci)
