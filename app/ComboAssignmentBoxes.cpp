@@ -6,7 +6,7 @@
 #include <utility>
 
 #include <QComboBox>
-#include <QEvent>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QStringListModel>
 
@@ -18,22 +18,27 @@ namespace {
 constexpr int kEditLengthLimit = 32767;
 
 // Calls `leaving` when its combo box loses the focus, before the box hands the event on to its
-// edit field, which then reports that its editing is finished.
+// edit field, which then reports that its editing is finished; `left` too when the focus went
+// elsewhere for good, not to a list or menu that opened over the box.
 class FocusLeaving : public QObject {
   public:
-    FocusLeaving(QComboBox* combo, std::function<void()> leaving)
-        : QObject(combo), leaving_(std::move(leaving)) {
+    FocusLeaving(QComboBox* combo, std::function<void()> leaving, std::function<void()> left)
+        : QObject(combo), leaving_(std::move(leaving)), left_(std::move(left)) {
         combo->installEventFilter(this);
     }
 
   protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::FocusOut) leaving_();
+        if (event->type() != QEvent::FocusOut) return false;
+        leaving_();
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::PopupFocusReason && reason != Qt::MenuBarFocusReason) left_();
         return false;
     }
 
   private:
     std::function<void()> leaving_;
+    std::function<void()> left_;
 };
 
 }  // namespace
@@ -45,6 +50,7 @@ void ComboAssignmentBoxes::watch(std::size_t i) {
     // activated comes only from the user: a pick in the drop-down or completion list, the wheel.
     QObject::connect(combo, &QComboBox::activated, combo, [this, i](int index) {
         if (!typingEnds_.at(i)) picked_.at(i) = index;
+        editFinished();
     });
     if (QLineEdit* edit = combo->lineEdit()) {
         QObject::connect(edit, &QLineEdit::textEdited, combo, [this, i] { picked_.at(i) = -1; });
@@ -60,9 +66,14 @@ void ComboAssignmentBoxes::watch(std::size_t i) {
         QObject::connect(edit, &QLineEdit::returnPressed, combo, [this, i, typingEnds] {
             picked_.at(i) = -1;
             typingEnds();
+            editFinished();
         });
-        new FocusLeaving(combo, typingEnds);
+        new FocusLeaving(combo, typingEnds, [this] { editFinished(); });
     }
+}
+
+void ComboAssignmentBoxes::editFinished() const {
+    if (onEditFinished) onEditFinished();
 }
 
 std::string ComboAssignmentBoxes::boxText(int box) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,16 @@ class ComboAssignmentBoxes : public keymap::AssignmentBoxes {
     void setListItems(const std::vector<std::string>& items) override;
     int pickedItem(int box) const override;
 
+    // Runs when the user has finished an edit of a box: picked an item of its list (or with the
+    // wheel or the arrow keys), pressed Return in it, or left it (Tab, a click elsewhere, another
+    // window). A list or menu that opens over the box finishes nothing. The box's text may still
+    // change within the event that finished the edit.
+    std::function<void()> onEditFinished;
+
   private:
     // Follows the user's picks and typing; once per box, when the boxes exist.
     void watch(std::size_t i);
+    void editFinished() const;
 
     const std::array<QComboBox*, keymap::kBoxCount>& boxes_;
     std::array<bool, keymap::kBoxCount> watched_{};

@@ -40,6 +40,7 @@ TForm1::TForm1(keymap::TextFiles& files, usb::Host& host, ErrorPresenter present
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     routeKeys();
+    boxes_.onEditFinished = [this] { saveFinishedEditSoon(); };
     Edit1->setFocus();
 
     FormCreate();

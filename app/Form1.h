@@ -140,6 +140,8 @@ class TForm1 : public QMainWindow {
     bool keyReachesThePhone(const QKeyEvent& event) const;
 
     void FormCreate();
+    void saveFinishedEditSoon();
+    void saveFinishedEdit();
     void reportError(const std::exception& error);
     bool closeAfterFailedSave(const std::exception& error);
 
@@ -152,6 +154,11 @@ class TForm1 : public QMainWindow {
     QSet<const QObject*> routedControls_;
     QDialog* authorBox_ = nullptr;
     bool centred_ = false;
+    bool saveQueued_ = false;
+    // A failed save has been told to the user, and no save has succeeded since.
+    bool saveFailureTold_ = false;
+    // A box about a failed save is open.
+    bool saveBoxShown_ = false;
 };
 
 }  // namespace dialdeck::app

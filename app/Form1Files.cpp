@@ -1,10 +1,12 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QScopedValueRollback>
 
 #include "app/Form1.h"
 
-// The assignment files: loaded when the window is made, saved at every close, the defaults
-// restored from the menu; and the error boxes of a failed load or save.
+// The assignment files: loaded when the window is made, saved at each edit the user finishes and
+// at every close, the defaults restored from the menu; and the error boxes of a failed load or
+// save.
 
 namespace dialdeck::app {
 
@@ -22,12 +24,47 @@ void TForm1::FormCreate() {
     }
 }
 
+void TForm1::saveFinishedEditSoon() {
+    // After the event that finished the edit, which may still change the box's text; one save
+    // for the several signals of one edit.
+    if (saveQueued_) return;
+    saveQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            saveQueued_ = false;
+            saveFinishedEdit();
+        },
+        Qt::QueuedConnection);
+}
+
+void TForm1::saveFinishedEdit() {
+    // A finished edit goes to disk at once, so that an ending that runs none of our code (the
+    // Wayland platform's _exit when the compositor dies, SIGKILL, a power cut) loses nothing the
+    // user finished. Nothing changed writes nothing. A save that fails says so once; the user
+    // goes on editing, the saves go on being tried, silently, until one succeeds, and the close
+    // says it again with its own box.
+    if (saveBoxShown_) return;
+    try {
+        assignment_.SaveAssignment();
+        saveFailureTold_ = false;
+    } catch (const std::exception& error) {
+        if (saveFailureTold_) return;
+        saveFailureTold_ = true;
+        const QScopedValueRollback<bool> shown(saveBoxShown_, true);
+        reportError(error);
+    }
+}
+
 void TForm1::closeEvent(QCloseEvent* event) {
     // FormClose: the assignment is saved at every close. A failed save keeps the window open
     // unless the user chooses to close without saving.
     try {
         assignment_.SaveAssignment();
+        saveFailureTold_ = false;
     } catch (const std::exception& error) {
+        saveFailureTold_ = true;
+        const QScopedValueRollback<bool> shown(saveBoxShown_, true);
         if (!closeAfterFailedSave(error)) {
             event->ignore();
             return;
@@ -41,7 +78,9 @@ void TForm1::N4Click() {
         assignment_.RestoreDefaults();
     } catch (const std::exception& error) {
         reportError(error);
+        return;
     }
+    saveFinishedEdit();
 }
 
 void TForm1::reportError(const std::exception& error) {

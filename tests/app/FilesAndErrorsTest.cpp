@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -144,17 +145,132 @@ TEST_F(FilesAndErrorsTest, FailedSaveKeepsTheWindowOpenAndEveryCloseRetries) {
               assignmentFile("saved", {{1, "F1"}, {9, "Up"}, {44, "Enter"}}));
 }
 
-TEST_F(FilesAndErrorsTest, ByDefaultLoadsTheDefaultsWithoutWriting) {
+TEST_F(FilesAndErrorsTest, ByDefaultLoadsTheDefaultsAndSavesThemAtOnce) {
     TForm1& form = makeForm();
-    const std::string saved = files.files["itemindex.itm"];
     form.N4->trigger();
     EXPECT_TRUE(errors.empty());
     EXPECT_EQ(textOf(1), "");
     EXPECT_EQ(textOf(2), "F2");
     EXPECT_EQ(itemsOf(2).size(), 4u);  // lists stay
-    EXPECT_EQ(files.files["itemindex.itm"], saved);
-    EXPECT_TRUE(form.close());
     EXPECT_EQ(files.files["itemindex.itm"], assignmentFile("defaults", {{2, "F2"}}));
+    EXPECT_EQ(files.writes, 1);
+    EXPECT_TRUE(form.close());
+    EXPECT_EQ(files.writes, 1);
+}
+
+// An edit the user has finished is on disk before anything else happens: no close is needed, so
+// that an ending that runs none of the program's code loses nothing finished. Typing alone, and
+// a list or menu opened over the box, finish nothing.
+TEST_F(FilesAndErrorsTest, EachFinishedEditIsSavedAtOnce) {
+    enum class Finish { Tab, Return, ClickElsewhere, OtherWindow, PickFromList };
+    for (const Finish finish : {Finish::Tab, Finish::Return, Finish::ClickElsewhere,
+                                Finish::OtherWindow, Finish::PickFromList}) {
+        SCOPED_TRACE(static_cast<int>(finish));
+        const std::string saved = assignmentFile("saved", {{1, "F1"}, {44, "Enter"}});
+        files.files["itemindex.itm"] = saved;
+        TForm1& form = makeForm();
+        form.show();
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        QComboBox* box = form.comboBox(3);
+        box->setFocus();
+        std::string expected;
+        if (finish == Finish::PickFromList) {
+            box->showPopup();
+            QTest::keyClick(box->view(), Qt::Key_Down);
+            QTest::qWait(10);
+            EXPECT_EQ(files.files["itemindex.itm"], saved);  // the list open changes nothing
+            QTest::keyClick(box->view(), Qt::Key_Return);
+            EXPECT_NE(box->currentIndex(), -1);
+            expected = assignmentFile(
+                "saved", {{1, "F1"}, {3, box->currentText().toStdString()}, {44, "Enter"}});
+        } else {
+            QTest::keyClicks(box->lineEdit(), "Up");
+            form.N1->menu()->popup(form.mapToGlobal(QPoint(10, 10)));
+            QTest::qWait(10);
+            form.N1->menu()->close();
+            QTest::qWait(10);
+            EXPECT_EQ(files.files["itemindex.itm"], saved);
+            QWidget other;
+            switch (finish) {
+                case Finish::Tab:
+                    QTest::keyClick(box->lineEdit(), Qt::Key_Tab);
+                    break;
+                case Finish::Return:
+                    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+                    break;
+                case Finish::ClickElsewhere:
+                    QTest::mouseClick(form.Edit1, Qt::LeftButton);
+                    break;
+                default:
+                    other.show();
+                    other.activateWindow();
+                    EXPECT_TRUE(QTest::qWaitForWindowActive(&other));
+                    break;
+            }
+            expected = assignmentFile("saved", {{1, "F1"}, {3, "Up"}, {44, "Enter"}});
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(files.files["itemindex.itm"], expected);
+        EXPECT_TRUE(form.isVisible());
+        files.writes = 0;
+        EXPECT_TRUE(form.close());
+        EXPECT_EQ(files.writes, 0);  // the close finds nothing left to write
+        FormFixture::form.reset();
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+// Passing through the boxes and pressing Return in them without a change writes nothing.
+TEST_F(FilesAndErrorsTest, FinishingAnEditThatChangedNothingWritesNothing) {
+    TForm1& form = makeForm();
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.comboBox(1)->setFocus();
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(files.writes, 0);
+}
+
+// A save that fails as the user edits says so once, not at every edit; the saves go on being
+// tried, and the close still says it with its own box. After a save that succeeds, the next
+// failure is told again.
+TEST_F(FilesAndErrorsTest, AFailingSaveWhileEditingIsToldOnce) {
+    TForm1& form = makeForm();
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    files.failWrites = true;
+    const auto edit = [&form](int box, const char* text) {
+        form.comboBox(box)->setFocus();
+        QTest::keyClicks(form.comboBox(box)->lineEdit(), text);
+        QTest::keyClick(form.comboBox(box)->lineEdit(), Qt::Key_Tab);
+        QCoreApplication::processEvents();
+    };
+    edit(3, "Up");
+    edit(4, "Up");
+    form.N4->trigger();
+    const QString failure = "Cannot create file \"/fake/itemindex.itm\". Permission denied.";
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].text, failure);
+    EXPECT_FALSE(form.close());
+    EXPECT_EQ(errors.size(), 2u);
+    edit(5, "Up");
+    EXPECT_EQ(errors.size(), 2u);
+
+    files.failWrites = false;
+    edit(6, "Up");  // the edit the failed save left behind goes too
+    EXPECT_EQ(files.files["itemindex.itm"],
+              assignmentFile("defaults", {{2, "F2"}, {5, "Up"}, {6, "Up"}}));
+    files.failWrites = true;
+    edit(7, "Up");
+    edit(8, "Up");
+    EXPECT_EQ(errors.size(), 3u);
+    EXPECT_EQ(errors.back().text, failure);
 }
 
 TEST_F(FilesAndErrorsTest, ByDefaultWithoutTheDefaultsFileKeepsTheBoxes) {

@@ -15,7 +15,8 @@
 
 namespace dialdeck::app::testing {
 
-// Files in memory, with a log of reads and a switch that makes every write fail.
+// Files in memory, with a log of reads, a count of writes and a switch that makes every write
+// fail.
 class MemoryTextFiles : public keymap::TextFiles {
   public:
     std::string readWhole(const std::string& name) override {
@@ -32,11 +33,13 @@ class MemoryTextFiles : public keymap::TextFiles {
             throw keymap::FileError("Cannot create file \"/fake/" + name + "\". Permission denied");
         }
         files[name] = bytes;
+        ++writes;
     }
     bool exists(const std::string& name) override { return files.count(name) != 0; }
 
     std::map<std::string, std::string> files;
     std::vector<std::string> reads;
+    int writes = 0;
     bool failWrites = false;
 };
 

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # dialdeck-demo's endings other than File > Exit, on a virtual X server with real X events: an
 # edit made in the first box is saved when the demo gets SIGTERM, SIGINT or SIGHUP and when the
-# X server goes away (status 0); with "itemindex.itm" read-only the signal ends it with
-# status 1 and a line on standard error, the file byte for byte as it was.
+# X server goes away (status 0), and an edit finished by leaving the box is on disk when SIGKILL
+# ends it; with "itemindex.itm" read-only the signal ends it with status 1 and a line on
+# standard error, the file byte for byte as it was.
 # Usage: demo_endings.sh DEMO_BINARY DATA_DIR
 set -u
+source "$(dirname "$(realpath "$0")")/ended.sh"
 demo=$(realpath "$1")
 data=$(realpath "$2")
 for tool in Xvfb xdotool; do
@@ -62,24 +64,6 @@ start_and_edit() {
     sleep 0.5
 }
 
-# Waits up to 10 s for the demo to end; its status, or 255 when it still runs.
-ended() {
-    for _ in $(seq 100); do
-        kill -0 "$app" 2>/dev/null || break
-        sleep 0.1
-    done
-    if kill -0 "$app" 2>/dev/null; then
-        kill -9 "$app"
-        wait "$app" 2>/dev/null
-        app=
-        return 255
-    fi
-    wait "$app"
-    local status=$?
-    app=
-    return $status
-}
-
 edited() {
     printf '%s' "$(sed '2s/^Num1\r$/F7\r/' "$data/default.itm")"
 }
@@ -95,6 +79,20 @@ for signal in TERM INT HUP; do
     sed -n 2p itemindex.itm | grep -qx $'F7\r' || fail "line 1 is '$(sed -n 2p itemindex.itm)'"
     cmp -s <(sed 2d itemindex.itm) <(sed 2d "$data/default.itm") || fail "other lines changed"
 done
+
+# An ending that runs none of the demo's code: the edit finished (Tab leaves the box) is on disk
+# already.
+case="SIGKILL after Tab"
+start_and_edit && {
+    xdotool key Tab
+    sleep 0.5
+    kill -s KILL "$app"
+    ended
+    status=$?
+    [ "$status" -eq 137 ] || fail "status $status"
+    sed -n 2p itemindex.itm | grep -qx $'F7\r' || fail "line 1 is '$(sed -n 2p itemindex.itm)'"
+    cmp -s <(sed 2d itemindex.itm) <(sed 2d "$data/default.itm") || fail "other lines changed"
+}
 
 case="SIGTERM, read-only file"
 start_and_edit && {
@@ -153,4 +151,4 @@ start_and_edit && {
 }
 
 [ "$failures" -eq 0 ] || exit 1
-echo "ok: SIGTERM, SIGINT, SIGHUP and a lost X server saved the edit; a failed save left the file"
+echo "ok: SIGTERM, SIGINT, SIGHUP and a lost X server saved the edit, SIGKILL found the finished one saved; a failed save left the file"
