@@ -93,8 +93,8 @@ int typeInPhoneWindow(const ctl::TypeArguments& arguments, ctl::Console console,
 
     window.show();
     QCoreApplication::processEvents();
-    const int status = ctl::typeJobOnVirtualPhone(std::get<ctl::TypingJob>(prepared),
-                                                  arguments.pauseMs, bus, phone, console);
+    const int status =
+        ctl::typeJobOnVirtualPhone(std::get<ctl::TypingJob>(prepared), bus, phone, console);
     bus.runDue();
     if (untilClosed && window.isVisible()) {
         console.err << "dialdeckctl: close the Virtual phone window to end\n";

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "ctl/KeyNames.h"
+#include "utf8/Utf8.h"
 
 namespace dialdeck::ctl {
 
@@ -15,8 +16,10 @@ void progress(Console console, std::string_view text) {
 }
 
 void printDevice(Console console, std::string_view kind, const usb::TUSBDevise& device) {
-    console.out << kind << '\t' << device.Id << '\t' << device.DevicePath << '\t'
-                << device.DeviceDesc << '\n';
+    // The strings come from the device and the system: a TAB would break the columns and an
+    // escape sequence would reach the terminal.
+    console.out << kind << '\t' << escaped(device.Id) << '\t' << escaped(device.DevicePath) << '\t'
+                << escaped(device.DeviceDesc) << '\n';
 }
 
 std::string seconds(std::uint32_t ms) {
@@ -29,43 +32,78 @@ std::string seconds(std::uint32_t ms) {
     return text + " s";
 }
 
+constexpr char kHex[] = "0123456789abcdef";
+// What may follow a backslash in an escape.
+constexpr std::string_view kEscapeLetters = "\\xuntr";
+
+void appendHexByte(std::string& out, unsigned char byte) {
+    out += "\\x";
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0x0F];
+}
+
+// A code point that changes how a terminal shows the text around it (C1 controls, the line and
+// paragraph separators, the marks that turn the direction of text, the byte order mark), or one
+// that a terminal shows as nothing at all.
+bool misleadsTerminal(char32_t code) {
+    return (code >= 0x80 && code < 0xA0) || code == 0x200E || code == 0x200F ||
+           (code >= 0x2028 && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069) ||
+           code == 0xFEFF;
+}
+
 }  // namespace
 
-std::string escaped(std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
+std::string escaped(std::string_view text, char quote) {
     std::string result;
     result.reserve(text.size());
-    for (const char c : text) {
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const char c = text[at];
         const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-            case '\\':
-                result += "\\\\";
-                continue;
-            case '\n':
-                result += "\\n";
-                continue;
-            case '\t':
-                result += "\\t";
-                continue;
-            case '\r':
-                result += "\\r";
-                continue;
-            default:
-                break;
+        if (byte >= 0x80) {
+            // A whole UTF-8 character prints as itself; a byte that begins none is escaped.
+            const utf8::CodePoint character = utf8::decodeAt(text, at);
+            if (character.length == 0) {
+                appendHexByte(result, byte);
+                ++at;
+            } else if (misleadsTerminal(character.code)) {
+                result += "\\u";
+                for (int shift = 12; shift >= 0; shift -= 4) {
+                    result += kHex[(character.code >> shift) & 0xF];
+                }
+                at += character.length;
+            } else {
+                result += text.substr(at, character.length);
+                at += character.length;
+            }
+            continue;
         }
-        if (byte >= 0x20 && byte < 0x7F) {
+        ++at;
+        if (c == '\\') {
+            // Doubled only where it would read as an escape: a Windows path stays as it is.
+            const char next = at < text.size() ? text[at] : quote;
+            result += kEscapeLetters.find(next) != std::string_view::npos || next == quote ? "\\\\"
+                                                                                           : "\\";
+        } else if (quote != '\0' && c == quote) {
+            result += '\\';
+            result += c;
+        } else if (c == '\n') {
+            result += "\\n";
+        } else if (c == '\t') {
+            result += "\\t";
+        } else if (c == '\r') {
+            result += "\\r";
+        } else if (byte >= 0x20 && byte < 0x7F) {
             result += c;
         } else {
-            result += "\\x";
-            result += kHex[byte >> 4];
-            result += kHex[byte & 0x0F];
+            appendHexByte(result, byte);
         }
     }
     return result;
 }
 
 std::string singleQuoted(std::string_view text) {
-    return '\'' + escaped(text) + '\'';
+    return '\'' + escaped(text, '\'') + '\'';
 }
 
 int listPhones(session::PhoneSession& phones, Console console) {
@@ -100,7 +138,7 @@ int switchToP2K(session::PhoneSession& phones, const WaitFunction& wait, std::ui
 
     const std::size_t switched = phones.serveModemArrival(
         [console](const usb::TUSBDevise& modem, session::SwitchOutcome outcome) {
-            const std::string& path = modem.DevicePath;
+            const std::string path = escaped(modem.DevicePath);
             switch (outcome) {
                 case session::SwitchOutcome::NotOpened:
                     progress(console, "could not open the modem at " + path);

@@ -29,10 +29,14 @@ struct Console {
 // scheduled event.
 using session::WaitFunction;
 
-// Text from the command line or the system, made safe for a terminal: printable ASCII stays,
-// a backslash doubles, anything else becomes \xHH (\n, \t, \r for those).
-std::string escaped(std::string_view text);
-// The same in single quotes: 'soft left', '\x1b[2J'.
+// Text from outside (the command line, a file, a device) made safe for a terminal and
+// unambiguous: UTF-8 characters print as themselves; `quote` (the quote the text stands in)
+// gets a backslash before it, and so does a backslash that would otherwise begin an escape
+// (C:\Users stays, \\x1b is a backslash and x1b); \n, \t and \r stand for those; other control
+// characters and bytes that are not UTF-8 become \xHH; C1 controls, the line separators, the
+// marks that turn the direction of text and the byte order mark become \uHHHH.
+std::string escaped(std::string_view text, char quote = '\0');
+// The same in single quotes: 'soft left', '\x1b[2J', 'it\'s'.
 std::string singleQuoted(std::string_view text);
 
 // `list`: one line per phone in P2K mode and per modem, "p2k"/"modem", id, path and

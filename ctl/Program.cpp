@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <initializer_list>
 #include <optional>
 #include <regex>
 
@@ -128,10 +129,31 @@ struct CommandLine {
         return message;
     }
 
-    std::variant<Invocation, InfoText, UsageError> parse(const std::vector<std::string>& args) {
+    // "/?" asks for help where Windows programs take it: as the first argument of the program
+    // or of the command. Anywhere else (after "--", as a key or as text to type) it is itself.
+    std::vector<std::string> withSlashHelp(std::vector<std::string> args) const {
+        const auto slashHelp = [&](std::size_t at) {
+            if (at < args.size() && args[at] == "/?") args[at] = "--help";
+        };
+        slashHelp(0);
+        const auto command = std::find_if(args.begin(), args.end(), [](const std::string& arg) {
+            return arg == "--" || !arg.starts_with('-');
+        });
+        const auto isCommand = [this](const std::string& arg) {
+            return std::ranges::any_of(
+                std::initializer_list<CLI::App*>{list, switchMode, press, type, help},
+                [&](CLI::App* known) { return known->check_name(arg); });
+        };
+        if (command != args.end() && isCommand(*command)) {
+            slashHelp(static_cast<std::size_t>(command - args.begin()) + 1);
+        }
+        return args;
+    }
+
+    std::variant<Invocation, InfoText, UsageError> parse(std::vector<std::string> args,
+                                                         bool slashHelp) {
+        if (slashHelp) args = withSlashHelp(std::move(args));
         std::vector<std::string> reversed(args.rbegin(), args.rend());
-        // "/?" asks for help as on Windows, wherever it stands.
-        std::replace(reversed.begin(), reversed.end(), std::string("/?"), std::string("--help"));
         try {
             app.parse(reversed);
         } catch (const CLI::CallForHelp&) {
@@ -169,9 +191,9 @@ int finished(int status, Console console) {
 
 }  // namespace
 
-std::variant<Invocation, InfoText, UsageError> parseArguments(
-    const std::vector<std::string>& args) {
-    return CommandLine().parse(args);
+std::variant<Invocation, InfoText, UsageError> parseArguments(const std::vector<std::string>& args,
+                                                              bool slashHelp) {
+    return CommandLine().parse(args, slashHelp);
 }
 
 std::string helpText() {

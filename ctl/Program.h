@@ -34,9 +34,18 @@ struct UsageError {
     std::string message;  // control bytes and other odd bytes already escaped
 };
 
+// Whether "/?" asks for help, as the first argument of the program or of a command: as Windows
+// programs take it.
+#ifdef _WIN32
+inline constexpr bool kSlashQuestionHelp = true;
+#else
+inline constexpr bool kSlashQuestionHelp = false;
+#endif
+
 // The arguments after the program's name. --virtual may stand before or after the command;
 // a command's own options and operands follow it.
-std::variant<Invocation, InfoText, UsageError> parseArguments(const std::vector<std::string>& args);
+std::variant<Invocation, InfoText, UsageError> parseArguments(const std::vector<std::string>& args,
+                                                              bool slashHelp = kSlashQuestionHelp);
 
 std::string helpText();
 std::string versionText();

@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -35,33 +37,6 @@ std::string_view keyName(phonekeys::KeyIndex index) {
     return "?";
 }
 
-// Text for the terminal with its UTF-8 characters as they are ('ä', an emoji); control
-// characters (C1 included) and bytes that are not UTF-8 escaped as escaped() does.
-std::string shownText(std::string_view text) {
-    std::string result;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[at]);
-        const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-        if (length > 1 && at + length <= text.size()) {
-            const std::string_view candidate = text.substr(at, length);
-            const bool c1Control = lead == 0xC2 && static_cast<unsigned char>(candidate[1]) < 0xA0;
-            if (!c1Control && utf8::isValid(candidate)) {
-                result += candidate;
-                at += length;
-                continue;
-            }
-        }
-        result += escaped(text.substr(at, 1));
-        ++at;
-    }
-    return result;
-}
-
-std::string quotedText(std::string_view text) {
-    return '\'' + shownText(text) + '\'';
-}
-
 std::string seconds(std::uint32_t ms) {
     std::string text = std::to_string(ms / 1000);
     if (ms % 1000 != 0) {
@@ -81,6 +56,35 @@ std::optional<std::string> readAll(std::istream& in) {
     return text;
 }
 
+// A file name as the command line gives it, in UTF-8: on Windows too, where the path is wide.
+std::filesystem::path pathOf(const std::string& name) {
+    return std::filesystem::path(std::u8string(name.begin(), name.end()));
+}
+
+// What a path is when it is there but no regular file: opening a FIFO would wait for a writer
+// for ever, and a device or a folder gives no table. Looked at before the open, which then
+// finds the file the user named.
+std::optional<std::string> notAFile(const std::filesystem::path& path) {
+    std::error_code error;
+    switch (std::filesystem::status(path, error).type()) {
+        case std::filesystem::file_type::directory:
+            return "a folder";
+        case std::filesystem::file_type::fifo:
+            return "a FIFO";
+        case std::filesystem::file_type::socket:
+            return "a socket";
+        case std::filesystem::file_type::block:
+        case std::filesystem::file_type::character:
+            return "a device";
+        case std::filesystem::file_type::regular:
+        case std::filesystem::file_type::not_found:
+        case std::filesystem::file_type::none:
+            return std::nullopt;  // the open says what is wrong, if anything
+        default:
+            return "of another kind";
+    }
+}
+
 // The text to type: the words, or standard input without its last line break.
 std::optional<std::string> textOf(const TypeArguments& arguments, Console console) {
     if (arguments.words.size() == 1 && arguments.words.front() == "-") {
@@ -89,6 +93,8 @@ std::optional<std::string> textOf(const TypeArguments& arguments, Console consol
             progress(console, "the text on standard input is longer than 1 MiB");
             return std::nullopt;
         }
+        // A text saved by Notepad begins with a byte order mark, which is no character of it.
+        text->erase(0, text->size() - utf8::withoutByteOrderMark(*text).size());
         if (text->ends_with('\n')) text->pop_back();
         if (text->ends_with('\r')) text->pop_back();
         return text;
@@ -105,9 +111,15 @@ std::optional<multitap::TapLayout> layoutOf(const TypeArguments& arguments, Cons
     std::string table(multitap::shippedLayoutTable());
     std::string source = "the shipped layout";
     if (!arguments.layoutFile.empty()) {
-        source = quotedText(arguments.layoutFile);
+        source = singleQuoted(arguments.layoutFile);
+        const std::filesystem::path path = pathOf(arguments.layoutFile);
+        if (const auto kind = notAFile(path)) {
+            progress(console, "cannot read the layout " + source + ": it is " + *kind +
+                                  ", not a regular file");
+            return std::nullopt;
+        }
         errno = 0;
-        std::ifstream file(arguments.layoutFile, std::ios::binary);
+        std::ifstream file(path, std::ios::binary);
         std::optional<std::string> read;
         if (file) read = readAll(file);
         if (!file.is_open() || file.bad()) {
@@ -126,7 +138,7 @@ std::optional<multitap::TapLayout> layoutOf(const TypeArguments& arguments, Cons
     if (const auto* error = std::get_if<multitap::LayoutError>(&parsed)) {
         const std::string where =
             error->line == 0 ? std::string() : ", line " + std::to_string(error->line);
-        progress(console, source + where + ": " + shownText(error->message));
+        progress(console, source + where + ": " + escaped(error->message));
         return std::nullopt;
     }
     multitap::TapLayout layout = std::move(std::get<multitap::TapLayout>(parsed));
@@ -155,11 +167,11 @@ void sayUntypable(const multitap::Untypable& untypable, Console console) {
             progress(console, where + " is not UTF-8 (byte " + escaped(untypable.character) + ")");
             break;
         case multitap::Untypable::Reason::NotInLayout:
-            progress(console, where + ", " + quotedText(untypable.character) +
+            progress(console, where + ", " + singleQuoted(untypable.character) +
                                   ", is on no key of the layout");
             break;
         case multitap::Untypable::Reason::NoCaseKey:
-            progress(console, where + ", " + quotedText(untypable.character) +
+            progress(console, where + ", " + singleQuoted(untypable.character) +
                                   ", is an upper-case letter and the layout names no case key "
                                   "(--case-key)");
             break;
@@ -219,7 +231,11 @@ CLI::App* addTypeCommand(CLI::App& app, TypeArguments& arguments) {
     type->footer(
         "The phone must be in its Tap (multi-tap) text entry, not in a predictive one, and in\n"
         "lower case. The layout (one line per key: its name, then its characters in the\n"
-        "order the phone cycles through them) ships as multitap.txt beside Items.itm.\n");
+        "order the phone cycles through them) ships as multitap.txt beside Items.itm.\n"
+        "A --pause shorter than the phone's own multi-tap time-out runs two letters on one key\n"
+        "together (\"ab\" comes out as \"c\"): make it a little longer than the phone's, or use\n"
+        "--advance right. The virtual phone's time-out is " +
+        seconds(sim::kPhoneTapTimeoutMs) + "; --virtual type fails when it shows other text.\n");
     return type;
 }
 
@@ -243,7 +259,7 @@ void printSteps(const TypingJob& job, Console console) {
             case TapStep::Kind::Press:
                 console.out << keyName(step.key);
                 if (step.completes) {
-                    console.out << '\t' << quotedText(job.plan.characters[step.character]);
+                    console.out << '\t' << singleQuoted(job.plan.characters[step.character]);
                 }
                 break;
             case TapStep::Kind::UpperCase:
@@ -263,7 +279,8 @@ void printSteps(const TypingJob& job, Console console) {
     }
 }
 
-int typeOnPhone(session::PhoneSession& phones, const TypingJob& job, Console console) {
+int typeOnPhone(session::PhoneSession& phones, const TypingJob& job, Console console,
+                const std::function<bool()>& typedRight) {
     const multitap::TapPlan& plan = job.plan;
     std::string summary = "typing " + std::to_string(plan.characters.size()) +
                           " characters: " + std::to_string(plan.presses()) + " key presses";
@@ -281,10 +298,11 @@ int typeOnPhone(session::PhoneSession& phones, const TypingJob& job, Console con
         const TapStep& step = typing.failedStep();
         progress(console, "the phone did not take key " + singleQuoted(keyName(step.key)) +
                               " for character " + std::to_string(step.character + 1) + ", " +
-                              quotedText(plan.characters[step.character]) +
+                              singleQuoted(plan.characters[step.character]) +
                               "; the characters before it were typed");
         return kExitFailure;
     }
+    if (typedRight && !typedRight()) return kExitFailure;
     console.out << "typed " << plan.characters.size() << " characters with " << plan.presses()
                 << " key presses\n";
     return kExitOk;
@@ -305,21 +323,50 @@ int typeOnVirtualPhone(const TypeArguments& arguments, sim::VirtualBus& bus,
                        sim::VirtualPhone& phone, Console console) {
     auto prepared = prepareTyping(arguments, console);
     if (const int* status = std::get_if<int>(&prepared)) return *status;
-    return typeJobOnVirtualPhone(std::get<TypingJob>(prepared), arguments.pauseMs, bus, phone,
-                                 console);
+    return typeJobOnVirtualPhone(std::get<TypingJob>(prepared), bus, phone, console);
 }
 
-int typeJobOnVirtualPhone(const TypingJob& job, std::uint32_t pauseMs, sim::VirtualBus& bus,
-                          sim::VirtualPhone& phone, Console console) {
+int typeJobOnVirtualPhone(const TypingJob& job, sim::VirtualBus& bus, sim::VirtualPhone& phone,
+                          Console console) {
     phone.setTapLayout(job.layout);
-    phone.setTapPauseMs(pauseMs);
+    const std::string before = phone.typedText();
+    const auto shownLine = [&] {
+        sim::PhoneEvent shown;
+        shown.kind = sim::PhoneEvent::Kind::Text;
+        shown.pending = phone.pendingLetter();
+        shown.text = phone.typedText();
+        console.err << "virtual phone: " << sim::formatPhoneEvent(shown) << '\n';
+    };
+    // The phone goes by its own time-out, not by the pauses it was given: what it shows is the
+    // test of the typing.
+    const auto typedRight = [&] {
+        shownLine();
+        std::string asked = before;
+        for (const std::string& character : job.plan.characters) asked += character;
+        const std::string text = phone.typedText();
+        if (text == asked) return true;
+        std::string message =
+            "the virtual phone shows " +
+            singleQuoted(text.starts_with(before) ? text.substr(before.size()) : text) +
+            ", not the text given";
+        const auto pause =
+            std::find_if(job.plan.steps.begin(), job.plan.steps.end(),
+                         [](const TapStep& step) { return step.kind == TapStep::Kind::Pause; });
+        if (pause != job.plan.steps.end() && pause->pauseMs < phone.tapTimeoutMs()) {
+            message += ": a pause of " + seconds(pause->pauseMs) +
+                       " is shorter than the phone's multi-tap time-out of " +
+                       seconds(phone.tapTimeoutMs()) + ", and runs letters on one key together";
+        }
+        progress(console, message);
+        return false;
+    };
+    bool checked = false;
     session::PhoneSession phones(bus);
-    const int status = typeOnPhone(phones, job, console);
-    sim::PhoneEvent shown;
-    shown.kind = sim::PhoneEvent::Kind::Text;
-    shown.pending = phone.pendingLetter();
-    shown.text = phone.typedText();
-    console.err << "virtual phone: " << shownText(sim::formatPhoneEvent(shown)) << '\n';
+    const int status = typeOnPhone(phones, job, console, [&] {
+        checked = true;
+        return typedRight();
+    });
+    if (!checked) shownLine();  // the typing broke off: what the phone shows, unchecked
     return status;
 }
 

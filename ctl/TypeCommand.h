@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -48,18 +49,21 @@ std::variant<TypingJob, int> prepareTyping(const TypeArguments& arguments, Conso
 void printSteps(const TypingJob& job, Console console);
 
 // Presses the steps on the phone in use, opened first, and waits out the pauses on the host's
-// clock. The first key the phone does not take ends the run.
-int typeOnPhone(session::PhoneSession& phones, const TypingJob& job, Console console);
+// clock. The first key the phone does not take ends the run; so does a typedRight that, asked
+// once every key was taken, says no (and why, on err).
+int typeOnPhone(session::PhoneSession& phones, const TypingJob& job, Console console,
+                const std::function<bool()>& typedRight = {});
 
 // The whole command: on the phones given, or with --dry-run (or without them) printing the steps.
 int typeText(const TypeArguments& arguments, session::PhoneSession* phones, Console console);
 
-// The whole command on a virtual phone, which takes the same layout and pause; the text it
-// shows at the end goes to err.
+// The whole command on a virtual phone, which takes the same layout and goes by its own
+// multi-tap time-out; the text it shows at the end goes to err. A text other than the one given
+// (pauses shorter than the phone's time-out) ends with kExitFailure and says what it shows.
 int typeOnVirtualPhone(const TypeArguments& arguments, sim::VirtualBus& bus,
                        sim::VirtualPhone& phone, Console console);
 // The same for a job prepared already.
-int typeJobOnVirtualPhone(const TypingJob& job, std::uint32_t pauseMs, sim::VirtualBus& bus,
-                          sim::VirtualPhone& phone, Console console);
+int typeJobOnVirtualPhone(const TypingJob& job, sim::VirtualBus& bus, sim::VirtualPhone& phone,
+                          Console console);
 
 }  // namespace dialdeck::ctl

@@ -1,5 +1,7 @@
 #include "multitap/TapLayout.h"
 
+#include <algorithm>
+#include <array>
 #include <map>
 
 #include "usb/USBCtrls.h"
@@ -12,6 +14,15 @@ namespace {
 constexpr std::string_view kBlanks = " \t";
 constexpr std::string_view kCaseKeyWord = "case-key";
 constexpr std::string_view kSpaceWord = "space";
+
+// Keys that work the phone rather than its text: red leaves the entry (and clears the text),
+// green calls or sends, menu and the soft keys open what they are labelled with. A letter put
+// on one of them would never reach the text.
+constexpr std::array kCommandKeys = {
+    phonekeys::keyNamed("red")->keyIndex,        phonekeys::keyNamed("green")->keyIndex,
+    phonekeys::keyNamed("menu")->keyIndex,       phonekeys::keyNamed("soft-left")->keyIndex,
+    phonekeys::keyNamed("soft-right")->keyIndex,
+};
 
 std::vector<std::string_view> words(std::string_view line) {
     std::vector<std::string_view> result;
@@ -75,6 +86,11 @@ class TableReader {
         const auto key = keyCalled(parts[0]);
         if (!key) return error("unknown key " + quoted(parts[0]));
         if (*key == kAdvanceKey) return error("right ends a letter; it cannot type one");
+        if (std::ranges::find(kCommandKeys, *key) != kCommandKeys.end()) {
+            return error("key " + quoted(parts[0]) +
+                         " works the phone, not its text; it cannot "
+                         "type one");
+        }
         if (const auto it = keyLines_.find(*key); it != keyLines_.end()) {
             return error("key " + quoted(parts[0]) + " is on line " + std::to_string(it->second) +
                          " already");
@@ -128,6 +144,7 @@ const TapKey* TapLayout::find(phonekeys::KeyIndex key) const {
 }
 
 std::variant<TapLayout, LayoutError> parseTapLayout(std::string_view table) {
+    table = utf8::withoutByteOrderMark(table);  // Notepad writes one
     TableReader reader;
     std::size_t number = 0;
     while (!table.empty()) {

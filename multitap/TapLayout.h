@@ -41,7 +41,9 @@ struct LayoutError {
 // characters separated by blanks, "space" for a space; "case-key KEY" names the case key; a
 // line that begins with # is a comment. LF or CR LF line breaks. A key or a character given
 // twice, a key without characters, a word that is not one character, an upper-case letter,
-// Right as a key that types or switches case, and a table without keys are errors.
+// Right as a key that types or switches case, characters on a key that works the phone rather
+// than its text (red, green, menu, the soft keys), and a table without keys are errors. A UTF-8
+// byte order mark before the first line is skipped.
 std::variant<TapLayout, LayoutError> parseTapLayout(std::string_view table);
 
 // The table that ships with Dialdeck (data/multitap.txt), and that table read.

@@ -74,4 +74,9 @@ std::variant<std::vector<std::string>, NotUtf8> split(std::string_view text) {
     return characters;
 }
 
+std::string_view withoutByteOrderMark(std::string_view text) {
+    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+    return text;
+}
+
 }  // namespace dialdeck::utf8

@@ -41,4 +41,9 @@ struct NotUtf8 {
 // The text cut into its characters, each the bytes of one code point; or where it is not UTF-8.
 std::variant<std::vector<std::string>, NotUtf8> split(std::string_view text);
 
+// The byte order mark that some editors (Notepad) write before UTF-8 text, and the text without
+// it.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+std::string_view withoutByteOrderMark(std::string_view text);
+
 }  // namespace dialdeck::utf8

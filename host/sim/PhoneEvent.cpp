@@ -1,5 +1,7 @@
 #include "host/sim/PhoneEvent.h"
 
+#include <string_view>
+
 namespace dialdeck::sim {
 
 namespace {
@@ -9,6 +11,24 @@ constexpr char kHexDigits[] = "0123456789abcdef";
 void appendHex(std::string& out, std::uint8_t byte) {
     out += kHexDigits[byte >> 4];
     out += kHexDigits[byte & 0x0F];
+}
+
+// The text in double quotes, read back by undoing the backslashes.
+std::string quoted(std::string_view text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20 || byte == 0x7F) {
+            out += "\\x";
+            appendHex(out, byte);
+        } else {
+            out += c;
+        }
+    }
+    return out + '"';
 }
 
 const char* modeName(PhoneMode mode) {
@@ -47,8 +67,8 @@ std::string formatPhoneEvent(const PhoneEvent& event) {
             break;
         case PhoneEvent::Kind::Text: {
             const std::string done = event.text.substr(0, event.text.size() - event.pending.size());
-            line = "text \"" + done + '"';
-            if (!event.pending.empty()) line += " pending \"" + event.pending + '"';
+            line = "text " + quoted(done);
+            if (!event.pending.empty()) line += " pending " + quoted(event.pending);
             if (event.upperCase) line += " upper";
             break;
         }

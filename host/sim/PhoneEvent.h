@@ -35,7 +35,9 @@ struct PhoneEvent {
 using PhoneListener = std::function<void(const PhoneEvent&)>;
 
 // One line per event: "mode p2k", "mode modem", "mode gone", "request 41 02 00 ...",
-// "key 0x05", "at AT+Mode=8", "text \"Hel\" pending \"l\" upper" (the text as it stands).
+// "key 0x05", "at AT+Mode=8", "text \"Hel\" pending \"l\" upper" (the text as it stands, in
+// double quotes: a quote or a backslash in it has a backslash before it, a control character is
+// written \xHH, so that the line reads back as what the phone shows).
 std::string formatPhoneEvent(const PhoneEvent& event);
 
 }  // namespace dialdeck::sim

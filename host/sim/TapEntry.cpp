@@ -26,6 +26,7 @@ bool TapEntry::press(phonekeys::KeyIndex key, std::uint32_t now) {
     if (key == kRedKey) {
         const bool changed = !done_.empty() || pending_ || upper_;
         done_.clear();
+        doneCount_ = 0;
         pending_.reset();
         upper_ = false;
         return changed;
@@ -54,26 +55,26 @@ bool TapEntry::press(phonekeys::KeyIndex key, std::uint32_t now) {
 
 bool TapEntry::settle(std::uint32_t now) {
     // By distance, so that the clock's wrap after 49.7 days does not stop a letter ending.
-    if (!pending_ || static_cast<std::uint32_t>(now - pending_->lastPress) < pauseMs_) return false;
+    if (!pending_ || static_cast<std::uint32_t>(now - pending_->lastPress) < timeoutMs_)
+        return false;
     endLetter();
     return true;
 }
 
 std::optional<std::uint32_t> TapEntry::pendingEndsAt() const {
     if (!pending_) return std::nullopt;
-    return pending_->lastPress + pauseMs_;
+    return pending_->lastPress + timeoutMs_;
 }
 
 void TapEntry::endLetter() {
     if (!pending_) return;
-    done_.push_back(pendingLetter());
+    done_ += pendingLetter();
+    ++doneCount_;
     pending_.reset();
 }
 
 std::string TapEntry::text() const {
-    std::string result;
-    for (const std::string& character : done_) result += character;
-    return result + pendingLetter();
+    return done_ + pendingLetter();
 }
 
 std::string TapEntry::pendingLetter() const {
@@ -82,8 +83,15 @@ std::string TapEntry::pendingLetter() const {
 }
 
 void TapEntry::forgetOldest(std::size_t count) {
-    done_.erase(done_.begin(),
-                done_.begin() + static_cast<std::ptrdiff_t>(std::min(count, done_.size())));
+    // Each letter is one UTF-8 character: it begins at a byte that does not continue another.
+    std::size_t at = 0;
+    for (std::size_t forgotten = 0; forgotten < count && at < done_.size(); ++forgotten) {
+        do {
+            ++at;
+        } while (at < done_.size() && (static_cast<unsigned char>(done_[at]) & 0xC0) == 0x80);
+    }
+    done_.erase(0, at);
+    doneCount_ -= std::min(count, doneCount_);
 }
 
 }  // namespace dialdeck::sim

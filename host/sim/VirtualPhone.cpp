@@ -296,7 +296,9 @@ void VirtualPhone::typeKey(std::uint8_t code) {
     // A letter that ended by time is reported before the key that follows it.
     endLetter(false);
     if (!tapEntry_.press(key->keyIndex, bus_.clock_.tickCount())) return;
-    tapEntry_.forgetOldest(excess(tapEntry_.doneCount()));
+    if (const std::size_t done = tapEntry_.doneCount(); done >= 2 * kTextWindow) {
+        tapEntry_.forgetOldest(done - kTextWindow);
+    }
     bus_.scheduleLetterEnd(*this, tapEntry_.pendingEndsAt());
     reportText();
 }

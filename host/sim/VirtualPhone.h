@@ -55,6 +55,10 @@ inline constexpr int kForever = -1;
 // How many entries each record of a phone keeps by default (see VirtualPhone::setRecordWindow).
 inline constexpr std::size_t kDefaultRecordWindow = 1000;
 
+// How many characters of its text a phone keeps at least (and never twice as many): more than
+// the longest text dialdeckctl types (1 MiB).
+inline constexpr std::size_t kTextWindow = std::size_t{1} << 20;
+
 class VirtualBus;
 
 // A phone on the virtual bus. It lives as long as the bus, plugged or not, and keeps its
@@ -98,9 +102,12 @@ class VirtualPhone {
     std::optional<usb::CommTimeouts> portTimeouts() const;
 
     // --- multi-tap text entry: the text the phone's keys type (see TapEntry), on the bus's
-    // clock. The pending letter ends at a scheduled event of the bus, or at the next key.
+    // clock. The pending letter ends at a scheduled event of the bus, or at the next key. The
+    // text is kept whole up to kTextWindow characters (far more than one typing takes).
     void setTapLayout(multitap::TapLayout layout) { tapEntry_.setLayout(std::move(layout)); }
-    void setTapPauseMs(std::uint32_t ms) { tapEntry_.setPauseMs(ms); }
+    // The phone's own multi-tap time-out (default kPhoneTapTimeoutMs).
+    void setTapTimeoutMs(std::uint32_t ms) { tapEntry_.setTimeoutMs(ms); }
+    std::uint32_t tapTimeoutMs() const { return tapEntry_.timeoutMs(); }
     std::string typedText() const { return tapEntry_.text(); }
     // The letter still pending now; empty once its pause has passed.
     std::string pendingLetter() const;

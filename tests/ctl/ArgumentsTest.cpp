@@ -111,8 +111,6 @@ TEST(ArgumentsTest, HelpAndVersionAnswerWithText) {
         {{"press", "--help"}, "press phone keys"},
         {{"switch", "-h"}, "switch each phone in modem mode"},
         {{"--version"}, versionText() + "\n"},
-        {{"/?"}, helpText()},
-        {{"press", "/?"}, "press phone keys"},
     };
     for (const Case& c : cases) {
         const auto parsed = parseArguments(c.args);
@@ -122,6 +120,44 @@ TEST(ArgumentsTest, HelpAndVersionAnswerWithText) {
     }
     EXPECT_TRUE(versionText().starts_with("dialdeckctl "));
     EXPECT_NE(helpText().find("Usage: dialdeckctl"), std::string::npos);
+}
+
+// "/?" is help where Windows programs take it, and only there (and only on Windows); anywhere
+// else it is a key name or text like any other.
+TEST(ArgumentsTest, SlashQuestionIsHelpOnlyAsTheFirstArgumentOfTheProgramOrACommand) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* windowsHelp;  // where Windows takes it as help: the help text's start
+        const char* lastOperand;  // elsewhere: the last key or word
+    };
+    const Case cases[] = {
+        {{"/?"}, "Works a Motorola", nullptr},
+        {{"press", "/?"}, "press phone keys", "/?"},
+        {{"--virtual", "type", "/?"}, "type text", "/?"},
+        {{"press", "--", "/?"}, nullptr, "/?"},
+        {{"press", "1", "/?"}, nullptr, "/?"},
+        {{"type", "--advance", "right", "--", "/?"}, nullptr, "/?"},
+        {{"type", "Is it", "/?"}, nullptr, "/?"},
+        {{"type", "--layout", "/?", "a"}, nullptr, "a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        for (const bool windows : {true, false}) {
+            const auto parsed = parseArguments(c.args, windows);
+            if (windows && c.windowsHelp != nullptr) {
+                ASSERT_TRUE(std::holds_alternative<InfoText>(parsed));
+                EXPECT_TRUE(std::get<InfoText>(parsed).text.starts_with(c.windowsHelp));
+                continue;
+            }
+            if (c.lastOperand == nullptr) continue;
+            const auto* invocation = std::get_if<Invocation>(&parsed);
+            ASSERT_NE(invocation, nullptr) << windows;
+            const auto& operands =
+                invocation->command == Command::Press ? invocation->keys : invocation->typing.words;
+            EXPECT_EQ(operands.back(), c.lastOperand) << windows;
+        }
+    }
+    EXPECT_EQ(std::get<UsageError>(parseArguments({"/?"}, false)).message, "unknown command '/?'");
 }
 
 TEST(ArgumentsTest, UsageErrors) {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ctl/Commands.h"
 #include "FreshSession.h"
+#include "ctl/Commands.h"
 #include "ctl/Program.h"
 #include "host/sim/Clocks.h"
 #include "host/sim/VirtualBus.h"
@@ -162,9 +162,10 @@ TEST_F(CommandsTest, SwitchOfTwoModemsWaitsForBoth) {
     sim::VirtualBus bus2{clock};
     bus2.plugPhone(PhoneMode::Modem);
     bus2.plugPhone(PhoneMode::Modem).inject(Fault::StaysModem, sim::kForever);
-    EXPECT_EQ(switchToP2K(
-                  FreshSession(bus2), [this](std::uint32_t ms) { clock.advance(ms); }, 2000, console()),
-              kExitFailure);
+    EXPECT_EQ(
+        switchToP2K(
+            FreshSession(bus2), [this](std::uint32_t ms) { clock.advance(ms); }, 2000, console()),
+        kExitFailure);
     EXPECT_EQ(lines(out).size(), 1u);
     EXPECT_PRED2(Contains, err.str(), "time ran out: 1 of 2 phones came back");
 }
@@ -229,7 +230,7 @@ TEST_F(CommandsTest, PressRefusesAnUnknownNameBeforeTouchingThePhone) {
     EXPECT_PRED2(Contains, err.str(), "unknown key '\\x1b]0;owned\\x07\\xff\\n'; the keys");
 }
 
-TEST(EscapedTest, PrintableAsciiStaysAndEverythingElseIsSpelledOut) {
+TEST(EscapedTest, TextStaysAndControlsAndBrokenBytesAreSpelledOut) {
     const std::pair<std::string, std::string> cases[] = {
         {"soft-left", "soft-left"},
         {"", ""},
@@ -237,13 +238,44 @@ TEST(EscapedTest, PrintableAsciiStaysAndEverythingElseIsSpelledOut) {
         {"\x1b[2J", "\\x1b[2J"},
         {"tab\tcr\rlf\n", "tab\\tcr\\rlf\\n"},
         {std::string("nul\0x", 5), "nul\\x00x"},
-        {"\x7f\x80\xc3\xa9", "\\x7f\\x80\\xc3\\xa9"},
-        {"back\\slash 'quote'", "back\\\\slash 'quote'"},
+        // UTF-8 is itself; a byte that is none, and a cut character, are bytes.
+        {"\xc3\xa4 \xd0\xb1 \xe2\x82\xac \xf0\x9f\x98\x80",
+         "\xc3\xa4 \xd0\xb1 \xe2\x82\xac \xf0\x9f\x98\x80"},
+        {"\x7f\x80\xc3\xa9\xc3", "\\x7f\\x80\xc3\xa9\\xc3"},
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},  // a surrogate
+        // What a terminal shows otherwise than it is: C1 controls (CSI), direction marks, BOM.
+        {"\xc2\x9b"
+         "2J",
+         "\\u009b2J"},
+        {"abc\xe2\x80\xae"
+         "exe.txt",
+         "abc\\u202eexe.txt"},
+        {"\xef\xbb\xbfx", "\\ufeffx"},
+        // A backslash doubles only where it would begin an escape.
+        {"C:\\Users\\Kim\\layout.txt", "C:\\Users\\Kim\\layout.txt"},
+        {"C:\\new\\x1b\\\\", "C:\\\\new\\\\x1b\\\\\\\\"},
+        {"back\\slash 'quote'", "back\\slash 'quote'"},
     };
     for (const auto& [text, expected] : cases) {
         EXPECT_EQ(escaped(text), expected) << ::testing::PrintToString(text);
     }
     EXPECT_EQ(singleQuoted("\t1"), "'\\t1'");
+    EXPECT_EQ(singleQuoted("it's"), "'it\\'s'");
+    EXPECT_EQ(singleQuoted("end\\"), "'end\\\\'");
+}
+
+// Device strings are the device's: they reach the terminal neither as sequences nor as columns.
+TEST_F(CommandsTest, ListEscapesWhatTheDevicesSay) {
+    bus.plugPhone(PhoneMode::P2K);
+    const std::string odd = "Motorola USB Modem \x1b]0;owned\x07\tx \xc3\xa4";
+    bus.plugDevice({usb::DeviceKind::ModemPort, odd, "/dev/odd\x1b[2J"});
+    EXPECT_EQ(listPhones(FreshSession(bus), console()), kExitOk);
+    const auto listed = lines(out);
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_TRUE(listed[1].ends_with(
+        "\t/dev/odd\\x1b[2J\tMotorola USB Modem \\x1b]0;owned\\x07\\tx \xc3\xa4"))
+        << listed[1];
+    EXPECT_EQ(std::count(listed[1].begin(), listed[1].end(), '\t'), 3);
 }
 
 TEST_F(CommandsTest, PressStopsAtTheFirstKeyThePhoneDoesNotTake) {

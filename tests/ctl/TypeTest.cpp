@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "ctl/Commands.h"
 #include "FreshSession.h"
+#include "ctl/Commands.h"
 #include "ctl/Program.h"
 #include "ctl/TypeCommand.h"
 #include "host/sim/Clocks.h"
@@ -122,9 +122,50 @@ TEST_F(TypeTest, APauseShorterThanThePhonesRunsLettersTogether) {
     arguments.pauseMs = 1000;
     auto job = prepareTyping(arguments, console());
     ASSERT_TRUE(std::holds_alternative<TypingJob>(job));
-    phone.setTapPauseMs(1500);
+    phone.setTapTimeoutMs(1500);
     ASSERT_EQ(typeOnPhone(FreshSession(bus), std::get<TypingJob>(job), console()), kExitOk);
     EXPECT_EQ(phone.typedText(), "b");
+}
+
+// The virtual phone keeps its own time-out whatever the pause: `--virtual type` then fails as a
+// real phone would type the wrong text, and says what the phone shows. It keeps the whole text.
+TEST_F(TypeTest, VirtualTypeFailsWhenThePhoneShowsOtherText) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string said;
+    };
+    std::string longText;
+    for (int i = 0; i < 1250; ++i) longText += "ad";
+    const Case cases[] = {
+        {{"type", "--pause", "5", "Hello, world"},
+         kExitFailure,
+         "dialdeckctl: the virtual phone shows 'Heko, world', not the text given: a pause of "
+         "0.005 s is shorter than the phone's multi-tap time-out of 1 s, and runs letters on "
+         "one key together\n"},
+        {{"type", "--pause", "900", "aa"},
+         kExitFailure,
+         "virtual phone: text \"\" pending \"b\"\ndialdeckctl: the virtual phone shows 'b', not "
+         "the "
+         "text given: a pause of 0.9 s is shorter"},
+        {{"type", "--pause", "1000", "Hello, world"}, kExitOk, "text \"Hello, world\"\n"},
+        {{"type", "--advance", "right", "--pause", "1", "Hello, world"},
+         kExitOk,
+         "text \"Hello, world\"\n"},
+        {{"type", "--advance", "right", longText}, kExitOk, "text \"" + longText + "\"\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[2]);
+        out.str("");
+        err.str("");
+        const auto parsed = parseArguments(c.args);
+        ASSERT_TRUE(std::holds_alternative<Invocation>(parsed));
+        // A bus and phone of its own, with the records' default window.
+        EXPECT_EQ(runVirtual(std::get<Invocation>(parsed), clock, console()), c.status);
+        EXPECT_NE(err.str().find(c.said), std::string::npos)
+            << err.str().substr(err.str().rfind("\nvirtual phone: text"));
+        EXPECT_EQ(out.str().starts_with("typed "), c.status == kExitOk);
+    }
 }
 
 TEST_F(TypeTest, NothingIsPressedWhenTheTextOrTheLayoutIsWrong) {
@@ -132,6 +173,8 @@ TEST_F(TypeTest, NothingIsPressedWhenTheTextOrTheLayoutIsWrong) {
     const std::string ownLayout = writeFile("own.txt", "2 a b\n3 c\n");
     const std::string twiceLayout = writeFile("twice.txt", "2 \xc3\xa4\n3 \xc3\xa4\n");
     const std::string keylessLayout = writeFile("keyless.txt", "# 2 a b c\n");
+    const std::string folder = std::filesystem::path(::testing::TempDir()) / "layouts";
+    std::filesystem::create_directories(folder);
     struct Case {
         std::vector<std::string> args;
         std::string message;
@@ -148,7 +191,7 @@ TEST_F(TypeTest, NothingIsPressedWhenTheTextOrTheLayoutIsWrong) {
         {{"type", "--layout", ownLayout, "aB"},
          "dialdeckctl: character 2, 'B', is an upper-case letter and the layout names no case "
          "key (--case-key)\ndialdeckctl: nothing was typed\n"},
-        // (The path as every message quotes it: a Windows path's backslashes doubled.)
+        // (The path as every message quotes it.)
         {{"type", "--layout", badLayout, "a"},
          "dialdeckctl: " + singleQuoted(badLayout) + ", line 2: unknown key 'frob'\n"},
         // UTF-8 shows as itself, in the table's messages too.
@@ -160,6 +203,9 @@ TEST_F(TypeTest, NothingIsPressedWhenTheTextOrTheLayoutIsWrong) {
         {{"type", "--layout", badLayout + ".gone", "a"},
          "dialdeckctl: cannot read the layout " + singleQuoted(badLayout + ".gone") +
              ": No such file or directory\n"},
+        {{"type", "--layout", folder, "a"},
+         "dialdeckctl: cannot read the layout " + singleQuoted(folder) +
+             ": it is a folder, not a regular file\n"},
         {{"type", "--case-key", "2", "a"},
          "dialdeckctl: the case key cannot be '2', which types characters\n"},
         {{"type", "--case-key", "right", "a"},
@@ -189,7 +235,7 @@ TEST_F(TypeTest, AnotherLayoutAndCaseKeyReachThePhoneToo) {
 }
 
 TEST_F(TypeTest, StandardInputWithoutItsLastLineBreak) {
-    for (const char* input : {"Hi 2\n", "Hi 2\r\n", "Hi 2"}) {
+    for (const char* input : {"Hi 2\n", "Hi 2\r\n", "Hi 2", "\xef\xbb\xbfHi 2\r\n"}) {
         clearPhone();
         in.clear();
         in.str(input);

@@ -34,6 +34,16 @@ check "unknown key, escaped" 2 "unknown key '\\x1b[31mred'" "$ctl" --virtual pre
 check "unknown option" 2 "Try 'dialdeckctl --help'" "$ctl" list --frob
 check "virtual type" 0 'virtual phone: text "Hello"' "$ctl" --virtual type --advance right Hello
 check "type, a character of no key" 2 "character 2, '~', is on no key" "$ctl" --virtual type 'a~'
+check "/? after --, as text" 0 'virtual phone: text "/?"' \
+    "$ctl" --virtual type --advance right -- '/?'
+check "a short pause, wrong text" 1 "the virtual phone shows '" \
+    "$ctl" --virtual type --pause 5 aa
+# A layout that is no regular file is refused at once, a FIFO too (it would wait for a writer).
+fifo_dir=$(mktemp -d)
+mkfifo "$fifo_dir/layout"
+check "layout FIFO" 2 "it is a FIFO, not a regular file" \
+    timeout 10 "$ctl" type --dry-run --layout "$fifo_dir/layout" a
+rm -r "$fifo_dir"
 check "help" 0 "" "$ctl" --help
 check "version" 0 "" "$ctl" --version
 

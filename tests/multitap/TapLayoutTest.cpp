@@ -64,7 +64,8 @@ TEST(TapLayoutTest, TheShippedTableIsE161WithDigitsSpaceAndPunctuation) {
 
 TEST(TapLayoutTest, NamesCommentsSpacesAndLineBreaks) {
     const auto parsed = parseTapLayout(
-        "# comment\r\n\r\n  STAR a   b\tspace\r\n# another\nCentre \xc3\xa4 \xe2\x82\xac #\n"
+        "\xef\xbb\xbf# comment\r\n\r\n  STAR a   b\tspace\r\n# another\nCentre \xc3\xa4 "
+        "\xe2\x82\xac #\n"
         "case-key Soft-Left");
     ASSERT_TRUE(std::holds_alternative<TapLayout>(parsed)) << std::get<LayoutError>(parsed).message;
     const TapLayout& layout = std::get<TapLayout>(parsed);
@@ -90,6 +91,17 @@ TEST(TapLayoutTest, ErrorsNameTheirLine) {
         {"2 A", 1, "'A': letters are written in lower case, the case key makes them upper"},
         {"2 \xe4", 1, "'\xe4' is not UTF-8"},
         {"right a", 1, "right ends a letter; it cannot type one"},
+        {"2 a\nred b", 2, "key 'red' works the phone, not its text; it cannot type one"},
+        {"Green b", 1, "key 'Green' works the phone, not its text; it cannot type one"},
+        {"menu b", 1, "key 'menu' works the phone, not its text; it cannot type one"},
+        {"soft-left b", 1, "key 'soft-left' works the phone, not its text; it cannot type one"},
+        {"soft-right b", 1, "key 'soft-right' works the phone, not its text; it cannot type one"},
+        // A byte order mark is skipped before the first line only.
+        {"2 a\n\xef\xbb\xbf"
+         "3 d",
+         2,
+         "unknown key '\xef\xbb\xbf"
+         "3'"},
         {"case-key right", 1, "right ends a letter; it cannot switch case"},
         {"case-key", 1, "case-key wants one key name"},
         {"case-key star\ncase-key hash", 2, "a second case-key line (the first is line 1)"},

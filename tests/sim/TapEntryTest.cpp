@@ -32,9 +32,9 @@ TEST(TapEntryTest, PressesAndTheirTimesMakeTheText) {
     };
     const Case cases[] = {
         {{{"4", 0}, {"4", 200}}, "h", "h"},
-        {{{"4", 0}, {"4", 1499}}, "h", "h"},               // just inside the pause
-        {{{"4", 0}, {"4", 1500}}, "gg", "g"},              // the pause has passed: a new letter
-        {{{"4", 0}, {"4", 1000}, {"4", 2400}}, "i", "i"},  // each press starts the pause anew
+        {{{"4", 0}, {"4", 999}}, "h", "h"},               // just inside the time-out
+        {{{"4", 0}, {"4", 1000}}, "gg", "g"},             // it has passed: a new letter
+        {{{"4", 0}, {"4", 900}, {"4", 1800}}, "i", "i"},  // each press starts it anew
         {{{"2", 0}, {"2", 1}, {"2", 2}, {"2", 3}, {"2", 4}}, "a", "a"},  // round after "2"
         {{{"2", 0}, {"right", 1}, {"2", 2}}, "aa", "a"},
         {{{"2", 0}, {"right", 1}}, "a", ""},
@@ -53,9 +53,9 @@ TEST(TapEntryTest, PressesAndTheirTimesMakeTheText) {
     }
 }
 
-TEST(TapEntryTest, TheLetterEndsWhenItsPauseHasPassed) {
+TEST(TapEntryTest, TheLetterEndsWhenItsTimeOutHasPassed) {
     TapEntry entry;
-    entry.setPauseMs(800);
+    entry.setTimeoutMs(800);
     EXPECT_TRUE(entry.press(key("5"), 100));
     EXPECT_EQ(entry.pendingEndsAt(), 900u);
     EXPECT_FALSE(entry.settle(899));
@@ -100,7 +100,7 @@ TEST_F(TypingPhoneTest, TellsWhatItShowsAndEndsTheLetterOnTheBussClock) {
     press("star");
     press("4");
     press("4");
-    clock.advance(1499);
+    clock.advance(kPhoneTapTimeoutMs - 1);
     bus.dispatchNotices();
     EXPECT_EQ(phone.pendingLetter(), "H");
     clock.advance(1);
@@ -123,18 +123,16 @@ TEST_F(TypingPhoneTest, TellsWhatItShowsAndEndsTheLetterOnTheBussClock) {
                      }));
 }
 
-TEST_F(TypingPhoneTest, KeepsTheEndOfALongTextOnlyAndItsTextAcrossAPlug) {
+TEST_F(TypingPhoneTest, KeepsItsWholeTextWhateverItsRecordsKeepAndAcrossAPlug) {
     bus.setRequestCostMs(0);
     phone.setRecordWindow(4);
     for (int i = 0; i < 10; ++i) press(i % 2 == 0 ? "2" : "3");
     press("right");
-    const std::string text = phone.typedText();
-    EXPECT_GE(text.size(), 4u);
-    EXPECT_LT(text.size(), 8u);
-    EXPECT_TRUE(std::string("adadadadad").ends_with(text)) << text;
+    EXPECT_EQ(phone.typedText(), "adadadadad");
+    EXPECT_LT(phone.keys().size(), 8u);
 
     phone.plug(PhoneMode::P2K);
-    EXPECT_EQ(phone.typedText(), text);
+    EXPECT_EQ(phone.typedText(), "adadadadad");
 }
 
 }  // namespace

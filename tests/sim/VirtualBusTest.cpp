@@ -182,6 +182,13 @@ TEST_F(VirtualBusTest, ListenerLinesAreExact) {
                   "mode modem", "at ATZ", "at AT+Mode=8", "mode gone", "mode p2k",
                   "request 41 02 00 00 08 00 09 00 00 01 00 13 00 01 00 00 2c 00 00", "key 0x2c"}));
     EXPECT_EQ(phone.atLines(), (std::vector<std::string>{"ATZ", "AT+Mode=8"}));
+
+    // The text line reads back as what the phone shows: its quotes and backslashes marked.
+    PhoneEvent shown;
+    shown.kind = PhoneEvent::Kind::Text;
+    shown.text = "zG\".\\\x1b\xc3\xa4\"";
+    shown.pending = "\"";
+    EXPECT_EQ(formatPhoneEvent(shown), "text \"zG\\\".\\\\\\x1b\xc3\xa4\" pending \"\\\"\"");
 }
 
 // A phone that takes key presses for days keeps only its latest records; a test can keep all.
