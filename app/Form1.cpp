@@ -1,6 +1,7 @@
 #include "app/Form1.h"
 
 #include <QDialog>
+#include <QEvent>
 #include <QLayout>
 #include <QLineEdit>
 
@@ -24,9 +25,7 @@ TForm1::TForm1(keymap::TextFiles& files, usb::Host& host, ErrorPresenter present
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFont(windowFont());
-    QPalette buttonFace = palette();
-    buttonFace.setColor(QPalette::Window, buttonFace.color(QPalette::Button));
-    setPalette(buttonFace);
+    paintButtonFace();
 
     QWidget* client = createClientArea();
     createStatusLines(client);
@@ -55,6 +54,26 @@ void TForm1::N2Click() {
 
 void TForm1::N7Click() {
     if (authorBox_ != nullptr) authorBox_->exec();
+}
+
+void TForm1::paintButtonFace() {
+    // Only the window colour is set: every other role goes on following the theme.
+    const QPalette current = palette();
+    QPalette buttonFace;
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        buttonFace.setColor(group, QPalette::Window, current.color(group, QPalette::Button));
+    }
+    setPalette(buttonFace);
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    // A theme changed while the window is open brings a new button face; the window's own colour,
+    // set from the old one, follows it. Setting it changes the palette once more, to no effect.
+    if (event->type() == QEvent::PaletteChange &&
+        palette().color(QPalette::Window) != palette().color(QPalette::Button)) {
+        paintButtonFace();
+    }
+    QMainWindow::changeEvent(event);
 }
 
 void TForm1::showEvent(QShowEvent* event) {

@@ -112,12 +112,15 @@ class TForm1 : public QMainWindow {
     void SpeedButtonClick(int number);
 
   protected:
+    void changeEvent(QEvent* event) override;
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
   private:
+    // The window takes the system's button-face colour.
+    void paintButtonFace();
     QWidget* createClientArea();
     void createStatusLines(QWidget* client);
     void createKeypad(QWidget* client);

@@ -13,6 +13,7 @@
 #include "app/AssignmentComboBox.h"
 #include "app/Drawing.h"
 #include "app/Form1.h"
+#include "app/KeypadPictureButton.h"
 #include "app/Pictures.h"
 
 // The parts of the main window and where they stand.
@@ -55,7 +56,9 @@ void TForm1::createKeypad(QWidget* client) {
     GroupBox6->setObjectName(QStringLiteral("GroupBox6"));
     GroupBox6->setGeometry(256, 8, 127, 295);
     for (const KeypadButton& key : kKeypadButtons) {
-        auto* button = new QToolButton(GroupBox6);
+        QToolButton* button = key.picture == KeypadPicture::None
+                                  ? new QToolButton(GroupBox6)
+                                  : new KeypadPictureButton(key.picture, GroupBox6);
         button->setObjectName(QStringLiteral("SpeedButton%1").arg(key.number));
         button->setGeometry(key.left, key.top, kKeypadButtonSize, kKeypadButtonSize);
         button->setFocusPolicy(Qt::NoFocus);
@@ -66,10 +69,6 @@ void TForm1::createKeypad(QWidget* client) {
         if (key.picture == KeypadPicture::None) {
             button->setToolButtonStyle(Qt::ToolButtonTextOnly);
             button->setText(qLatin1(key.caption));
-        } else {
-            button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-            button->setIconSize(QSize(kKeypadPictureSize, kKeypadPictureSize));
-            button->setIcon(QIcon(keypadPicture(key.picture)));
         }
         connect(button, &QToolButton::clicked, this,
                 [this, number = key.number] { SpeedButtonClick(number); });

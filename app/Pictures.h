@@ -12,8 +12,10 @@ using phonekeys::KeypadPicture;
 
 inline constexpr int kKeypadPictureSize = 24;
 
-// A 24 x 24 picture on a transparent background; a null pixmap for KeypadPicture::None.
-QPixmap keypadPicture(KeypadPicture picture);
+// A picture of 24 x 24 units on a transparent background, drawn for the size and pixel ratio it
+// is shown at; a null icon for KeypadPicture::None. The bars, chevrons and dot are drawn in ink,
+// the handsets in their own green and red.
+QIcon keypadPicture(KeypadPicture picture, const QColor& ink);
 
 // The program's icon: a handset phone with its keypad, in a few sizes.
 QIcon dialdeckIcon();

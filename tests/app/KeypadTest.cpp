@@ -34,6 +34,105 @@ const KeypadCase kKeypad[] = {
 
 class KeypadTest : public ::testing::Test, public FormFixture {};
 
+// A dark theme as Fusion shows it: light text on dark grey.
+QPalette darkPalette() {
+    QPalette dark(QColor(53, 53, 53));  // button and window
+    dark.setColor(QPalette::ButtonText, QColor(240, 240, 240));
+    dark.setColor(QPalette::WindowText, QColor(240, 240, 240));
+    dark.setColor(QPalette::Base, QColor(35, 35, 35));
+    dark.setColor(QPalette::Text, QColor(240, 240, 240));
+    return dark;
+}
+
+// The application's palette for a while, as a theme chosen on the desktop sets it.
+class ThemeChange {
+  public:
+    explicit ThemeChange(const QPalette& palette) { set(palette); }
+    ~ThemeChange() { set(before_); }
+    ThemeChange(const ThemeChange&) = delete;
+    ThemeChange& operator=(const ThemeChange&) = delete;
+
+  private:
+    // The application tells its widgets itself only once its event loop runs, which no test
+    // here starts; so the news goes out as it would then.
+    static void set(const QPalette& palette) {
+        QApplication::setPalette(palette);
+        for (QWidget* widget : QApplication::allWidgets()) {
+            QEvent news(QEvent::ApplicationPaletteChange);
+            QCoreApplication::sendEvent(widget, &news);
+        }
+    }
+
+    QPalette before_ = QApplication::palette();
+};
+
+QImage pictureOf(const QToolButton* button, qreal pixelRatio = 1.0) {
+    return button->icon().pixmap(QSize(24, 24), pixelRatio).toImage();
+}
+
+// The colour of a picture's most opaque pixel.
+QColor inkOf(const QImage& picture) {
+    QColor ink(0, 0, 0, 0);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor pixel = picture.pixelColor(x, y);
+            if (pixel.alpha() > ink.alpha()) ink = pixel;
+        }
+    }
+    return ink;
+}
+
+int pixelsWithAlphaIn(const QImage& picture, int low, int high) {
+    int count = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const int alpha = picture.pixelColor(x, y).alpha();
+            count += alpha >= low && alpha <= high ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+// The bars, chevrons and dot take the button text colour, also of a theme chosen while the window
+// is open, so that they stand out on a dark button face; the handsets keep their green and red.
+TEST_F(KeypadTest, PicturesTakeTheButtonTextColourOfTheTheme) {
+    TForm1& form = makeForm();
+    form.show();
+    const int inked[] = {22, 2, 7, 4, 6, 5};  // menu, up, down, left, right, centre
+    const QColor lightText = form.palette().color(QPalette::ButtonText);
+    for (int button : inked) EXPECT_EQ(inkOf(pictureOf(form.speedButton(button))), lightText);
+    const QImage green = pictureOf(form.speedButton(20));
+    const QImage red = pictureOf(form.speedButton(21));
+    EXPECT_GT(inkOf(green).green(), 2 * inkOf(green).red());
+    EXPECT_GT(inkOf(red).red(), 2 * inkOf(red).green());
+    {
+        const ThemeChange dark(darkPalette());
+        for (int button : inked) {
+            SCOPED_TRACE(button);
+            EXPECT_EQ(inkOf(pictureOf(form.speedButton(button))), QColor(240, 240, 240));
+        }
+        EXPECT_EQ(pictureOf(form.speedButton(20)), green);
+        EXPECT_EQ(pictureOf(form.speedButton(21)), red);
+        // The window's face follows the buttons' too.
+        EXPECT_EQ(form.palette().color(QPalette::Window), QColor(53, 53, 53));
+    }
+    for (int button : inked) EXPECT_EQ(inkOf(pictureOf(form.speedButton(button))), lightText);
+}
+
+// At 200 % a picture is drawn with twice the pixels, not stretched: its soft edge stays about a
+// pixel wide (about twice as many soft pixels; a stretched picture has four times as many).
+TEST_F(KeypadTest, PicturesAreDrawnForThePixelRatioTheyAreShownAt) {
+    TForm1& form = makeForm();
+    for (int button : {5, 2, 20}) {  // dot, chevron, handset
+        SCOPED_TRACE(button);
+        const QImage single = pictureOf(form.speedButton(button));
+        const QImage twice = pictureOf(form.speedButton(button), 2.0);
+        ASSERT_EQ(twice.size(), QSize(48, 48));
+        EXPECT_EQ(pictureOf(form.speedButton(button), 1.5).size(), QSize(36, 36));
+        EXPECT_LT(pixelsWithAlphaIn(twice, 16, 239), 3 * pixelsWithAlphaIn(single, 16, 239));
+    }
+}
+
 TEST_F(KeypadTest, ButtonsStandInTheGridWithCaptionOrPicture) {
     TForm1& form = makeForm();
     ASSERT_EQ(std::size(kKeypad), 22u);
