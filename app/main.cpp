@@ -68,5 +68,9 @@ int main(int argc, char* argv[]) {
         }
     }
     QApplication application(argc, argv);
+    // The window's Wayland app_id (and X11's _KDE_NET_WM_DESKTOP_FILE): docks, task switchers
+    // and the overview tie it to the menu entry and its icon by it. X11's WM_CLASS stays
+    // "dialdeck", which the entry names as its StartupWMClass.
+    QGuiApplication::setDesktopFileName(QStringLiteral(DIALDECK_APP_ID));
     return dialdeck::app::runDialdeck([] { return std::make_unique<dialdeck::SystemDevices>(); });
 }

@@ -18,8 +18,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/data/Items.itm ${PROJECT_SOURCE_DIR}/data/de
               ${PROJECT_SOURCE_DIR}/data/multitap.txt
         DESTINATION ${DIALDECK_DATA_DIR})
 install(PROGRAMS ${CMAKE_CURRENT_LIST_DIR}/dialdeck-start DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The menu entry and the AppStream data go by one reverse-DNS id, as software centres want.
-set(DIALDECK_APP_ID io.github.dialdeck.Dialdeck)
+# The menu entry and the AppStream data go by one reverse-DNS id (DIALDECK_APP_ID), as software
+# centres want.
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/${DIALDECK_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/dialdeck.svg

@@ -6,7 +6,7 @@
 # standard error, the file byte for byte as it was.
 # Usage: demo_endings.sh DEMO_BINARY DATA_DIR
 set -u
-source "$(dirname "$(realpath "$0")")/ended.sh"
+source "$(dirname "$(realpath "$0")")/programs.sh"
 demo=$(realpath "$1")
 data=$(realpath "$2")
 for tool in Xvfb xdotool; do
@@ -14,12 +14,6 @@ for tool in Xvfb xdotool; do
 done
 
 work=$(mktemp -d)
-cleanup() {
-    [ -n "${app:-}" ] && kill -9 "$app" 2>/dev/null
-    [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
 trap cleanup EXIT
 cd "$work" || exit 1
 failures=0

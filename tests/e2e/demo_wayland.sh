@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# dialdeck-demo on a real Wayland compositor (sway, headless) through Qt's own
+# dialdeck-demo and dialdeck on a real Wayland compositor (sway, headless) through Qt's own
 # Wayland platform, run by an ordinary user as on a desktop: the keypad's keys typed with wtype
-# reach the phone (the main row's 5 does not), its window is known by its own app_id, and when
-# the compositor dies after an edit was finished (the platform then ends the program at once,
-# on its own thread, with none of the program's code run), the edit is on disk.
-# Usage: demo_wayland.sh DEMO_BINARY DATA_DIR
+# reach the phone (the main row's 5 does not); each window is known by its own app_id, dialdeck's
+# the name of its desktop entry; and when the compositor dies after an edit was finished (the
+# platform then ends the program at once, on its own thread, with none of the program's code
+# run), the edit is on disk.
+# Usage: demo_wayland.sh DEMO_BINARY DATA_DIR APP_ID (dialdeck is the program beside the demo)
 set -u
-source "$(dirname "$(realpath "$0")")/ended.sh"
+source "$(dirname "$(realpath "$0")")/programs.sh"
 demo=$(realpath "$1")
 data=$(realpath "$2")
+app_id=$3
+dialdeck=$(dirname "$demo")/dialdeck
 skip() {
     echo "skipped: $*"
     exit 77
@@ -28,12 +31,6 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 
 work=$(mktemp -d)
-cleanup() {
-    [ -n "${app:-}" ] && kill -9 "$app" 2>/dev/null
-    [ -n "${compositor:-}" ] && kill -9 "$compositor" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$work"
-}
 trap cleanup EXIT
 chmod 755 "$work"
 mkdir -m 700 "$work/runtime"
@@ -130,5 +127,16 @@ start_program "$demo" --plugged p2k && {
     cmp -s <(sed 2d itemindex.itm) <(sed 2d "$data/default.itm") || fail "other lines changed"
 }
 
+case="dialdeck's window"
+if [ -x "$dialdeck" ]; then
+    [ -n "${compositor:-}" ] || start_compositor
+    start_program "$dialdeck" && {
+        id=$(app_id_of Dialdeck)
+        [ "$id" = "$app_id" ] || fail "app_id '$id', not the desktop entry's $app_id"
+        kill -s TERM "$app"
+        ended
+    }
+fi
+
 [ "$failures" -eq 0 ] || exit 1
-echo "ok: on Wayland the keypad reached the phone, the window had its app_id, and the edit outlived the compositor"
+echo "ok: on Wayland the keypad reached the phone, each window had its app_id, and the edit outlived the compositor"
