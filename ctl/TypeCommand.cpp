@@ -244,7 +244,7 @@ std::variant<TypingJob, int> prepareTyping(const TypeArguments& arguments, Conso
     if (!layout) return kExitUsage;
     const std::optional<std::string> text = textOf(arguments, console);
     if (!text) return kExitUsage;
-    const multitap::TapOptions options{arguments.advance, arguments.pauseMs, std::nullopt};
+    const multitap::TapOptions options{arguments.advance, arguments.pauseMs};
     auto planned = multitap::planTyping(*text, *layout, options);
     if (const auto* untypable = std::get_if<multitap::Untypable>(&planned)) {
         sayUntypable(*untypable, console);

@@ -62,8 +62,7 @@ std::variant<TapPlan, Untypable> planTyping(std::string_view text, const TapLayo
     plan.characters = std::move(std::get<std::vector<std::string>>(split));
 
     const std::map<std::string, Place> places = placesOf(layout);
-    const std::optional<phonekeys::KeyIndex> caseKey =
-        options.caseKey ? options.caseKey : layout.caseKey;
+    const std::optional<phonekeys::KeyIndex> caseKey = layout.caseKey;
     // Every character is checked before the first step, so that nothing is half typed.
     std::vector<Place> placed;
     for (std::size_t i = 0; i < plan.characters.size(); ++i) {

@@ -22,7 +22,6 @@ enum class Advance { Pause, Right };
 struct TapOptions {
     Advance advance = Advance::Pause;
     std::uint32_t pauseMs = kDefaultPauseMs;
-    std::optional<phonekeys::KeyIndex> caseKey;  // instead of the layout's
 };
 
 // One step of typing: a key press, or a pause.

@@ -14,12 +14,6 @@ constexpr std::uint16_t getLittleEndian16(std::span<const std::uint8_t> bytes, s
     return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
 }
 
-constexpr std::uint32_t getLittleEndian32(std::span<const std::uint8_t> bytes, std::size_t at) {
-    return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
-           static_cast<std::uint32_t>(bytes[at + 2]) << 16 |
-           static_cast<std::uint32_t>(bytes[at + 3]) << 24;
-}
-
 constexpr std::uint16_t getBigEndian16(std::span<const std::uint8_t> bytes, std::size_t at) {
     return static_cast<std::uint16_t>(bytes[at] << 8 | bytes[at + 1]);
 }
@@ -33,11 +27,6 @@ constexpr void putLittleEndian16(std::span<std::uint8_t> bytes, std::size_t at,
 constexpr void putBigEndian16(std::span<std::uint8_t> bytes, std::size_t at, std::uint16_t value) {
     bytes[at] = static_cast<std::uint8_t>(value >> 8);
     bytes[at + 1] = static_cast<std::uint8_t>(value);
-}
-
-inline void appendLittleEndian32(std::vector<std::uint8_t>& bytes, std::uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8)
-        bytes.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
 inline void appendBigEndian16(std::vector<std::uint8_t>& bytes, std::uint16_t value) {

@@ -14,18 +14,13 @@ class ManualClock : public usb::Clock {
     explicit ManualClock(std::uint32_t start = 0) : now_(start) {}
 
     std::uint32_t tickCount() override { return now_; }
-    void sleep(std::uint32_t ms) override {
-        ++sleepCalls_;
-        now_ += ms;
-    }
+    void sleep(std::uint32_t ms) override { now_ += ms; }
 
     void advance(std::uint32_t ms) { now_ += ms; }
     void set(std::uint32_t now) { now_ = now; }
-    int sleepCalls() const { return sleepCalls_; }
 
   private:
     std::uint32_t now_;
-    int sleepCalls_ = 0;
 };
 
 // Real time: milliseconds since the clock was made, and real pauses.

@@ -265,17 +265,14 @@ usb::DeviceHandle VirtualBus::open(const std::string& devicePath) {
 bool VirtualBus::close(usb::DeviceHandle handle) {
     const auto it = handles_.find(handle);
     if (it == handles_.end()) {
-        ++failedCloses_;
         return false;
     }
     HandleState& state = it->second;
     if (!state.open) {
-        ++failedCloses_;
         ++doubleCloses_;
         return false;
     }
     if (state.phone != nullptr && state.phone->spend(Fault::CloseFails)) {
-        ++failedCloses_;
         return false;
     }
     state.open = false;
@@ -296,7 +293,6 @@ usb::ControlResult VirtualBus::controlRequest(usb::DeviceHandle handle,
                                               std::span<const std::uint8_t> input,
                                               std::span<std::uint8_t> output,
                                               std::uint32_t waitLimitMs) {
-    ++controlRequests_;
     ++pendingRequests_;
     if (requestCostMs_ > 0) clock_.sleep(requestCostMs_);
     usb::ControlResult result;  // a request nobody takes fails at once

@@ -35,7 +35,6 @@ class VirtualBus : public usb::Host {
     // --- devices
     // A new phone, attached in the mode given (PhoneMode::Gone: not attached yet).
     VirtualPhone& plugPhone(PhoneMode mode = PhoneMode::P2K);
-    std::size_t phoneCount() const { return phones_.size(); }
     VirtualPhone& phone(std::size_t index) { return *phones_.at(index); }
     // Another device; gives its id.
     std::string plugDevice(DeviceSpec description);
@@ -64,20 +63,17 @@ class VirtualBus : public usb::Host {
     // --- settings
     // Clock time every control request costs (default 1 ms), so polling loops end.
     void setRequestCostMs(std::uint32_t ms) { requestCostMs_ = ms; }
-    // How long a stalled write lasts when the port has no write time-out (default: the hosts'
-    // usb::kUnboundedWriteLimitMs).
-    void setWriteBoundMs(std::uint32_t ms) { writeBoundMs_ = ms; }
+    // How long a stalled write lasts when the port has no write time-out: the hosts'
+    // usb::kUnboundedWriteLimitMs.
     std::uint32_t writeBoundMs() const { return writeBoundMs_; }
 
     // --- counters
-    int opens() const { return opens_; }                // handles given out
-    int closes() const { return closes_; }              // handles closed
-    int failedCloses() const { return failedCloses_; }  // closes refused (double, unknown, fault)
+    int opens() const { return opens_; }    // handles given out
+    int closes() const { return closes_; }  // handles closed
     int openHandles() const;
     // Every handle given out has been closed, and no close was made on a closed handle.
     bool everyHandleClosedOnce() const;
     int enumerations() const { return enumerations_; }  // presentDevices calls
-    int controlRequests() const { return controlRequests_; }
     int cancelledRequests() const { return cancelledRequests_; }
     // Requests handed over and neither completed nor cancelled: 0 whenever a call returned.
     int pendingRequests() const { return pendingRequests_; }
@@ -161,14 +157,12 @@ class VirtualBus : public usb::Host {
 
     bool watchesFail_ = false;
     std::uint32_t requestCostMs_ = 1;
-    std::uint32_t writeBoundMs_ = usb::kUnboundedWriteLimitMs;
+    const std::uint32_t writeBoundMs_ = usb::kUnboundedWriteLimitMs;
 
     int opens_ = 0;
     int closes_ = 0;
-    int failedCloses_ = 0;
     int doubleCloses_ = 0;
     int enumerations_ = 0;
-    int controlRequests_ = 0;
     int cancelledRequests_ = 0;
     int pendingRequests_ = 0;
 };

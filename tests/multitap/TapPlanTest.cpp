@@ -36,7 +36,7 @@ std::string steps(std::string_view text, const TapOptions& options = {},
 TEST(TapPlanTest, HelloWorldAsTheE161KeypadTypesIt) {
     EXPECT_EQ(steps("Hello, world"),
               "star 44 star 33 555 pause1500 555 666 11 0 9 666 777 555 3 pause1500");
-    EXPECT_EQ(steps("Hello, world", {Advance::Right, 1500, std::nullopt}),
+    EXPECT_EQ(steps("Hello, world", {Advance::Right, 1500}),
               "star 44 star 33 555 right 555 666 11 0 9 666 777 555 3 right");
 }
 
@@ -58,13 +58,15 @@ TEST(TapPlanTest, PausesOnlyBetweenLettersOnOneKeyAndAtTheEnd) {
         {"A1b", "star 2 11111111111111 star 22 pause700"},  // digits need no case
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(steps(c.text, {Advance::Pause, 700, std::nullopt}), c.steps) << c.text;
+        EXPECT_EQ(steps(c.text, {Advance::Pause, 700}), c.steps) << c.text;
     }
 }
 
-TEST(TapPlanTest, TheCaseKeyOfTheOptionsBeforeTheLayouts) {
-    EXPECT_EQ(steps("Ab", {Advance::Right, 1500, phonekeys::keyNamed("hash")->keyIndex}),
-              "hash 2 hash 22 right");
+// dialdeckctl's --case-key sets the layout's.
+TEST(TapPlanTest, TheLayoutsCaseKeySwitchesTheCase) {
+    TapLayout hashCase = shippedLayout();
+    hashCase.caseKey = phonekeys::keyNamed("hash")->keyIndex;
+    EXPECT_EQ(steps("Ab", {Advance::Right, 1500}, hashCase), "hash 2 hash 22 right");
 }
 
 TEST(TapPlanTest, TheFirstCharacterThatCannotBeTypedAndWhy) {
