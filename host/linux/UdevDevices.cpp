@@ -85,6 +85,27 @@ std::vector<UdevDevicePtr> devicesBelow(udev* context, udev_device* parent, cons
     return found;
 }
 
+// The devices of vendor 0x22B8, in sysfs order: the only ones that can be a phone, in either
+// mode. Only the USB devices are looked at, never the other subsystems (the ttys of the
+// machine, the input devices).
+std::vector<UdevDevicePtr> motorolaDevices(udev* context) {
+    std::vector<UdevDevicePtr> found;
+    UdevEnumeratePtr enumerate(udev_enumerate_new(context));
+    if (!enumerate) return found;
+    char vendor[8];
+    std::snprintf(vendor, sizeof vendor, "%04x", kMotorolaVendorId);
+    udev_enumerate_add_match_subsystem(enumerate.get(), "usb");
+    udev_enumerate_add_match_sysattr(enumerate.get(), "idVendor", vendor);
+    if (udev_enumerate_scan_devices(enumerate.get()) < 0) return found;
+    udev_list_entry* entry = nullptr;
+    udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumerate.get())) {
+        UdevDevicePtr device{
+            udev_device_new_from_syspath(context, udev_list_entry_get_name(entry))};
+        if (device && isUsbDevice(device.get())) found.push_back(std::move(device));
+    }
+    return found;
+}
+
 struct ModemFunction {
     bool present = false;          // the device has a CDC-ACM function
     std::string tty;               // its /dev node, empty until udev has announced the tty
@@ -147,20 +168,21 @@ std::optional<DeviceRecord> describe(udev* context, udev_device* d, const Presen
     const std::string sysPath = sysPathOf(d);
     if (!presence.ready(sysPath)) return std::nullopt;
     if (isUsbDevice(d)) {
+        // Whatever its strings say, a device of another vendor is no phone (as the udev rule
+        // has it): it is never opened.
+        if (hexAttribute(d, "idVendor") != kMotorolaVendorId) return std::nullopt;
         const auto id = idOf(sysPath, d);
         if (!id) return std::nullopt;
-        if (hexAttribute(d, "idVendor") == kMotorolaVendorId) {
-            const ModemFunction modem = modemFunctionOf(context, d, presence);
-            if (modem.present) {
-                if (modem.tty.empty()) return std::nullopt;  // not usable before its tty
-                // Built in place: GCC 12 at -O2 misreads a temporary's strings here.
-                std::optional<DeviceRecord> record(std::in_place);
-                record->kind = usb::DeviceKind::ModemPort;
-                record->id = *id;
-                record->devicePath = modem.tty;
-                record->description = kModemDescription;
-                return record;
-            }
+        const ModemFunction modem = modemFunctionOf(context, d, presence);
+        if (modem.present) {
+            if (modem.tty.empty()) return std::nullopt;  // not usable before its tty
+            // Built in place: GCC 12 at -O2 misreads a temporary's strings here.
+            std::optional<DeviceRecord> record(std::in_place);
+            record->kind = usb::DeviceKind::ModemPort;
+            record->id = *id;
+            record->devicePath = modem.tty;
+            record->description = kModemDescription;
+            return record;
         }
         std::optional<DeviceRecord> record(std::in_place);
         record->kind = usb::DeviceKind::ModemPort;
@@ -202,9 +224,12 @@ bool Presence::ready(const std::string& sysPath) const {
 std::vector<DeviceRecord> UdevDevices::scan(const Presence& presence) const {
     std::vector<DeviceRecord> records;
     if (!udev_) return records;
-    for (const auto& device : devicesBelow(udev_.get(), nullptr, "usb")) {
-        if (auto record = describe(udev_.get(), device.get(), presence)) {
-            records.push_back(std::move(*record));
+    for (const auto& phone : motorolaDevices(udev_.get())) {
+        // The device itself first, then its interfaces.
+        for (const auto& device : devicesBelow(udev_.get(), phone.get(), "usb")) {
+            if (auto record = describe(udev_.get(), device.get(), presence)) {
+                records.push_back(std::move(*record));
+            }
         }
     }
     return records;
@@ -213,9 +238,11 @@ std::vector<DeviceRecord> UdevDevices::scan(const Presence& presence) const {
 std::set<std::string> UdevDevices::presentPaths() const {
     std::set<std::string> paths;
     if (!udev_) return paths;
-    for (const char* subsystem : {"usb", "tty"}) {
-        for (const auto& device : devicesBelow(udev_.get(), nullptr, subsystem)) {
-            paths.insert(sysPathOf(device.get()));
+    for (const auto& phone : motorolaDevices(udev_.get())) {
+        for (const char* subsystem : {"usb", "tty"}) {
+            for (const auto& device : devicesBelow(udev_.get(), phone.get(), subsystem)) {
+                paths.insert(sysPathOf(device.get()));
+            }
         }
     }
     return paths;

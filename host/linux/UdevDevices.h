@@ -34,13 +34,13 @@ struct Presence {
     bool ready(const std::string& sysPath) const;
 };
 
-// The USB devices of the system as Dialdeck's two kinds of device see them:
-// - a P2K interface: interface 8 of a Motorola (0x22B8) device, path "usb:BBB:DDD:8",
-//   described as "Motorola Test Command Interface";
-// - a modem port: any USB device, path /dev/bus/usb/BBB/DDD, described by its product string;
-//   a Motorola device with a CDC-ACM function is the phone's modem, described as
-//   "Motorola USB Modem" with its /dev/ttyACMn as path, and is left out until that tty
-//   exists.
+// The Motorola (vendor 0x22B8) USB devices as Dialdeck's two kinds of device see them; a device
+// of any other vendor is none of them, whatever its strings say:
+// - a P2K interface: interface 8 of the device, path "usb:BBB:DDD:8", described as
+//   "Motorola Test Command Interface";
+// - a modem port: the device, path /dev/bus/usb/BBB/DDD, described by its product string; one
+//   with a CDC-ACM function is the phone's modem, described as "Motorola USB Modem" with its
+//   /dev/ttyACMn as path, and is left out until that tty exists.
 // One test, describe(), says what of a device is of interest, for the scan and for every
 // event of the monitor alike.
 // Only sysfs attributes are read: no udev database, tags or initialisation state, which a
@@ -53,7 +53,8 @@ class UdevDevices {
 
     // The records present now, in sysfs order. Only what `presence` counts is looked at.
     std::vector<DeviceRecord> scan(const Presence& presence = {}) const;
-    // The sys paths of every USB device, USB interface and tty present now.
+    // The sys paths of every Motorola USB device present now, and of the USB interfaces and ttys
+    // below them.
     std::set<std::string> presentPaths() const;
 
   private:

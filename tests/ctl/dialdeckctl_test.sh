@@ -29,6 +29,29 @@ check() {  # check NAME EXPECTED-STATUS EXPECTED-STDERR-TEXT COMMAND...
 check "virtual switch" 0 "the phone is in P2K mode" "$ctl" --virtual switch
 check "virtual press" 0 "virtual phone: key 0x03" "$ctl" --virtual press 1 2 3
 check "list without phone" 1 "no phone found" umockdev-run -- "$ctl" list
+# A device of another vendor that claims to be the phone's modem is no phone; a Motorola
+# device's strings reach the terminal escaped, its columns whole.
+odd_dir=$(mktemp -d)
+printf '%s\n' \
+    'P: /devices/pci0000:00/usb1/1-3' 'N: bus/usb/001/007' 'E: SUBSYSTEM=usb' \
+    'E: DEVTYPE=usb_device' 'A: idVendor=22b8' 'A: busnum=1' 'A: devnum=7' \
+    "A: product=Motorola USB Modem $(printf '\033]0;owned\007\tE398')" '' \
+    'P: /devices/pci0000:00/usb2/2-2' 'N: bus/usb/002/009' 'E: SUBSYSTEM=usb' \
+    'E: DEVTYPE=usb_device' 'A: idVendor=046d' 'A: busnum=2' 'A: devnum=9' \
+    'A: product=Motorola USB Modem' '' \
+    'P: /devices/pci0000:00/usb2/2-2/2-2:1.0' 'E: SUBSYSTEM=usb' 'E: DEVTYPE=usb_interface' \
+    'A: bInterfaceNumber=00' 'A: bInterfaceClass=02' 'A: bInterfaceSubClass=02' '' \
+    'P: /devices/pci0000:00/usb2/2-2/2-2:1.0/tty/ttyACM5' 'N: ttyACM5' 'E: SUBSYSTEM=tty' \
+    'E: DEVNAME=/dev/ttyACM5' 'A: dev=166:5' '' >"$odd_dir/odd.umockdev"
+listed=$(umockdev-run -d "$odd_dir/odd.umockdev" -- "$ctl" list 2>/dev/null)
+want=$'modem\t/sys/devices/pci0000:00/usb1/1-3#7\t/dev/bus/usb/001/007\tMotorola USB Modem \\x1b]0;owned\\x07\\tE398'
+if [ "$listed" != "$want" ]; then
+    echo "FAIL list of odd devices printed '$listed'" >&2
+    failures=$((failures + 1))
+else
+    echo "ok list of odd devices"
+fi
+rm -r "$odd_dir"
 check "unknown command" 2 "unknown command 'dial'" "$ctl" dial
 check "unknown key, escaped" 2 "unknown key '\\x1b[31mred'" "$ctl" --virtual press $'\e[31mred'
 check "unknown option" 2 "Try 'dialdeckctl --help'" "$ctl" list --frob

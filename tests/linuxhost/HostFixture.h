@@ -14,7 +14,7 @@
 namespace dialdeck::hostlinux::test {
 
 // The three devices of every test, present before the host starts: a phone in P2K mode
-// (its usbfs node answered by PhoneUsb), a phone in modem mode and a mouse.
+// (its usbfs node answered by PhoneUsb), a phone in modem mode and a mouse (which is no phone).
 class HostFixture : public ::testing::Test {
   protected:
     HostFixture() : phoneUsb(bed, "/dev/bus/usb/001/005") {

@@ -42,7 +42,7 @@ TEST_F(LinksTest, EachFilterKeepsOnlyThePhoneInItsMode) {
     EXPECT_EQ(found[0].DeviceDesc, "Motorola USB Modem");
 
     usb::GetUSBDevises(*host, usb::DeviceKind::ModemPort, "", found);
-    EXPECT_EQ(found.size(), 3u);
+    EXPECT_EQ(found.size(), 2u);  // the two phones; the mouse is none
 }
 
 TEST_F(LinksTest, AKeyPressOfTheP2KLinkReachesThePhone) {

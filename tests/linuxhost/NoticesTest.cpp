@@ -81,7 +81,7 @@ TEST_F(NoticesTest, AModemArrivesWhenItsTtyExistsAndLeavesOnce) {
     bed.add(devices::modemTty(modem, "ttyACM1", 1));
     host->dispatchNotices();
     EXPECT_EQ(all.take(), Changes{arrival});
-    EXPECT_EQ(paths(*host, DeviceKind::ModemPort).size(), 4u);
+    EXPECT_EQ(paths(*host, DeviceKind::ModemPort).size(), 3u);
 
     bed.uevent(modem + "/1-4:1.0/tty/ttyACM1", "remove");
     bed.uevent(modem + "/1-4:1.0", "remove");
@@ -90,7 +90,7 @@ TEST_F(NoticesTest, AModemArrivesWhenItsTtyExistsAndLeavesOnce) {
     host->dispatchNotices();
     EXPECT_EQ(all.take(), Changes{removal});
     EXPECT_TRUE(p2k.take().empty());
-    EXPECT_EQ(paths(*host, DeviceKind::ModemPort).size(), 3u);
+    EXPECT_EQ(paths(*host, DeviceKind::ModemPort).size(), 2u);
 }
 
 TEST_F(NoticesTest, ModeSwitchAtTheSamePortRemovesTheModemAndBringsTheCommandInterface) {
@@ -103,7 +103,7 @@ TEST_F(NoticesTest, ModeSwitchAtTheSamePortRemovesTheModemAndBringsTheCommandInt
 
     // The device at the modem's port is a new device: it has a new id.
     const auto after = host->presentDevices(DeviceKind::ModemPort);
-    ASSERT_EQ(after.size(), 3u);
+    ASSERT_EQ(after.size(), 2u);
     EXPECT_EQ(after[1].path, "/dev/bus/usb/001/009");
     for (const auto& old : before) EXPECT_NE(after[1].id, old.id);
 }

@@ -189,6 +189,19 @@ std::string mouse(unsigned address) {
         {{0, 0x03, 0x01, 0x02, "usbhid", ""}});
 }
 
+std::string impostor() {
+    return usbDevice(
+               {kImpostor, 2, 9, 0x046D, 0xC52B, 0x1200, "Logitech", "Motorola USB Modem", 0x02},
+               {{0, 0x02, 0x02, 0x01, "cdc_acm", "Motorola USB Modem"},
+                {1, 0x0A, 0x00, 0x00, "cdc_acm", ""}}) +
+           modemTty(kImpostor, "ttyACM5", 5);
+}
+
+std::string oddPhone() {
+    return usbDevice({kOddPhone, 1, 7, 0x22B8, 0x4902, 0x0001, "Motorola Inc.", kOddProduct, 0x00},
+                     {{0, 0xFF, 0xFF, 0xFF, "", ""}});
+}
+
 }  // namespace devices
 
 PhoneUsb::PhoneUsb(Testbed& testbed, std::string devnode)

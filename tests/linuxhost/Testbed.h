@@ -45,6 +45,15 @@ std::string p2kPhone(const std::string& sysPath, unsigned bus, unsigned address)
 std::string modemPhone(const std::string& sysPath, unsigned bus, unsigned address);
 std::string modemTty(const std::string& deviceSysPath, const std::string& ttyName, unsigned minor);
 std::string mouse(unsigned address = 3);
+// A device of another vendor (0x046D) at bus 2, address 9, that claims to be the phone's modem:
+// product "Motorola USB Modem", a CDC-ACM function and its tty ttyACM5.
+inline const std::string kImpostor = kRoot + "/usb2/2-2";
+std::string impostor();
+// A Motorola device at bus 1, address 7, without a modem function, whose product string holds
+// what must not reach a terminal.
+inline const std::string kOddPhone = kRoot + "/usb1/1-5";
+inline const std::string kOddProduct = "Motorola USB Modem \x1b]0;owned\x07\tE398";
+std::string oddPhone();
 
 }  // namespace devices
 
