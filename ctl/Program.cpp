@@ -12,6 +12,7 @@
 #include <optional>
 #include <regex>
 
+#include "ctl/Doctor.h"
 #include "ctl/KeyNames.h"
 #include "host/sim/Clocks.h"
 #include "host/sim/PhoneEvent.h"
@@ -54,6 +55,7 @@ struct CommandLine {
     CLI::App* switchMode = nullptr;
     CLI::App* press = nullptr;
     CLI::App* type = nullptr;
+    CLI::App* doctor = nullptr;
     CLI::App* help = nullptr;
     Invocation invocation;
     std::string timeoutText;
@@ -91,6 +93,10 @@ struct CommandLine {
             ->required();
         press->footer(keysText());
         type = addTypeCommand(app, invocation.typing);
+        doctor = app.add_subcommand(
+            "doctor",
+            "tell whether a phone is ready to take keys, and if not, why: one finding a "
+            "line, ok, warn or fail");
         help = app.add_subcommand("help", "print this text and exit");
 
         app.footer(
@@ -101,9 +107,9 @@ struct CommandLine {
             "shows it in the \"Virtual phone\" window, which stays until it is closed.\n"
             "\n"
             "Exit status: 0 done; 1 no phone found, the phone could not be opened, a key\n"
-            "was not taken, the time ran out or the output could not be written; 2 unknown\n"
-            "command, option or key, a layout that cannot be read, or a character that\n"
-            "cannot be typed.\n");
+            "was not taken, the time ran out, no phone is ready (doctor) or the output\n"
+            "could not be written; 2 unknown command, option or key, a layout that cannot\n"
+            "be read, or a character that cannot be typed.\n");
     }
 
     // CLI11's word for what went wrong, in the style of the other messages. CLI11 calls an
@@ -167,6 +173,7 @@ struct CommandLine {
         if (list->parsed()) invocation.command = Command::List;
         if (press->parsed()) invocation.command = Command::Press;
         if (type->parsed()) invocation.command = Command::Type;
+        if (doctor->parsed()) invocation.command = Command::Doctor;
         if (switchMode->parsed()) {
             invocation.command = Command::Switch;
             if (!timeoutText.empty()) invocation.timeoutMs = *parseSeconds(timeoutText);
@@ -205,7 +212,7 @@ std::string versionText() {
 }
 
 int runOnHost(const Invocation& invocation, usb::Host& host, const WaitFunction& wait,
-              Console console) {
+              Console console, const std::vector<platform::Finding>& systemFindings) {
     if (invocation.command == Command::Help) {
         console.out << helpText();
         return kExitOk;
@@ -220,6 +227,8 @@ int runOnHost(const Invocation& invocation, usb::Host& host, const WaitFunction&
             return pressKeys(phones, invocation.keys, console);
         case Command::Type:
             return typeText(invocation.typing, &phones, console);
+        case Command::Doctor:
+            return doctor(phones, systemFindings, console);
         case Command::Help:
             break;
     }
@@ -235,8 +244,9 @@ void logPhoneEvent(const sim::PhoneEvent& event, Console console) {
 
 int runVirtual(const Invocation& invocation, usb::Clock& clock, Console console) {
     sim::VirtualBus bus(clock);
-    const bool pressing =
-        invocation.command == Command::Press || invocation.command == Command::Type;
+    const bool pressing = invocation.command == Command::Press ||
+                          invocation.command == Command::Type ||
+                          invocation.command == Command::Doctor;
     sim::VirtualPhone& phone =
         bus.plugPhone(pressing ? sim::PhoneMode::P2K : sim::PhoneMode::Modem);
     phone.setListener([console](const sim::PhoneEvent& event) { logPhoneEvent(event, console); });

@@ -9,13 +9,14 @@
 
 #include "ctl/Commands.h"
 #include "ctl/TypeCommand.h"
+#include "host/Platform.h"
 #include "host/sim/PhoneEvent.h"
 #include "usb/Clock.h"
 #include "usb/Host.h"
 
 namespace dialdeck::ctl {
 
-enum class Command { Help, List, Switch, Press, Type };
+enum class Command { Help, List, Switch, Press, Type, Doctor };
 
 struct Invocation {
     Command command = Command::Help;
@@ -51,8 +52,9 @@ std::string helpText();
 std::string versionText();
 
 // Runs a command on a host; `wait` blocks until notices may be waiting (see WaitFunction).
+// doctor adds the system's own findings (none on the virtual bus).
 int runOnHost(const Invocation& invocation, usb::Host& host, const WaitFunction& wait,
-              Console console);
+              Console console, const std::vector<platform::Finding>& systemFindings = {});
 
 // Runs a command on a fresh virtual bus with one virtual phone, on the clock given: in modem
 // mode for list and switch, in P2K mode for press and type. The phone's log goes to err.

@@ -18,8 +18,10 @@ int systemMain(int argc, char* argv[], const VirtualTypeRunner& typeOnScreen) {
     return runProgram(
         args, {std::cout, std::cerr},
         [](const Invocation& invocation, Console console) {
+            std::vector<platform::Finding> findings;
+            if (invocation.command == Command::Doctor) findings = platform::examineSystem();
             const platform::SystemHost system = platform::makeSystemHost();
-            return runOnHost(invocation, *system.host, system.waitForNotices, console);
+            return runOnHost(invocation, *system.host, system.waitForNotices, console, findings);
         },
         typeOnScreen);
 }

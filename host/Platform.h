@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "keymap/TextFiles.h"
 #include "usb/Host.h"
@@ -65,6 +66,30 @@ class NonBlockingOutput {
 // stream: 1 for standard output, 2 for standard error. The stream itself is left as it is for
 // everyone else who shares it (the shell, the terminal).
 std::unique_ptr<NonBlockingOutput> openNonBlockingOutput(int stream);
+
+// One thing the system says of the phones and of this user's way to them (dialdeckctl doctor).
+struct Finding {
+    enum class Level { Ok, Warn, Fail };
+    Level level = Level::Ok;
+    std::string text;  // one line; names and strings from the system as they came
+};
+
+// What the system says beyond the host's devices, each thing on its own: the Motorola devices
+// present and their modes, what keeps this user from opening them and what to do about it, what
+// else holds them, and whether a Dialdeck works the current directory. Whether a phone takes keys
+// is for the caller to try through the host.
+std::vector<Finding> examineSystem();
+
+// Whether another Dialdeck works the folder of the files: a Warn finding with its message, or an
+// Ok one. The lock is taken and let go at once.
+inline Finding folderFinding(keymap::TextFiles& files) {
+    try {
+        files.lockFolder();
+    } catch (const keymap::FolderInUse& held) {
+        return {Finding::Level::Warn, held.what()};
+    }
+    return {Finding::Level::Ok, "no other Dialdeck works the current directory"};
+}
 
 // A write to a pipe whose reader has gone fails with an error instead of ending the program.
 void ignoreBrokenPipeSignal();

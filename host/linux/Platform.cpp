@@ -6,6 +6,7 @@
 #include "host/linux/LinuxHost.h"
 #include "host/linux/NonBlockingOutput.h"
 #include "host/linux/PosixTextFiles.h"
+#include "host/linux/SystemExamination.h"
 
 namespace dialdeck::platform {
 
@@ -19,6 +20,13 @@ std::unique_ptr<keymap::TextFiles> makeTextFiles() {
     // A file size limit must fail a save as a write error, not kill the program mid-save.
     hostlinux::ignoreFileSizeSignal();
     return std::make_unique<hostlinux::PosixTextFiles>();
+}
+
+std::vector<Finding> examineSystem() {
+    std::vector<Finding> findings = hostlinux::examineDevices(hostlinux::systemPlaces());
+    hostlinux::PosixTextFiles files;
+    findings.push_back(folderFinding(files));
+    return findings;
 }
 
 std::unique_ptr<EndRequests> watchEndRequests(std::function<void()> /*announce*/) {

@@ -74,6 +74,13 @@ usb::ControlResult UsbDeviceHandle::controlRequest(std::span<const std::uint8_t>
     return controlResultFor(status, false);
 }
 
+std::optional<bool> UsbDeviceHandle::kernelDriverActive(std::uint8_t interface) const {
+    if (handle_ == nullptr) return std::nullopt;
+    const int active = libusb_kernel_driver_active(handle_, interface);
+    if (active < 0) return std::nullopt;
+    return active == 1;
+}
+
 std::unique_ptr<UsbContext> UsbContext::create() {
     libusb_context* context = nullptr;
     if (libusb_init(&context) != LIBUSB_SUCCESS) return nullptr;

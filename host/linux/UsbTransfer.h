@@ -51,6 +51,10 @@ class UsbDeviceHandle {
     usb::ControlResult controlRequest(std::span<const std::uint8_t> input,
                                       std::span<std::uint8_t> output, std::uint32_t waitLimitMs);
 
+    // Whether a kernel driver is bound to the interface (libusb_kernel_driver_active); nothing
+    // when that cannot be told.
+    std::optional<bool> kernelDriverActive(std::uint8_t interface) const;
+
   private:
     libusb_device_handle* handle_ = nullptr;
 };

@@ -1,6 +1,9 @@
 #include "host/Platform.h"
 
 #include "host/windows/ConsoleEnd.h"
+#include "host/windows/Guids.h"
+#include "host/windows/SetupApiDevices.h"
+#include "host/windows/SystemExamination.h"
 #include "host/windows/Win32TextFiles.h"
 #include "host/windows/WindowsHost.h"
 
@@ -14,6 +17,15 @@ SystemHost makeSystemHost() {
 
 std::unique_ptr<keymap::TextFiles> makeTextFiles() {
     return std::make_unique<hostwindows::Win32TextFiles>();
+}
+
+std::vector<Finding> examineSystem() {
+    std::vector<Finding> findings = hostwindows::examineDevices(
+        hostwindows::describedInterfaces(hostwindows::GUID_DEVINTERFACE_USB_DEVICE),
+        hostwindows::describedInterfaces(hostwindows::kP2KCommandInterfaceClass));
+    hostwindows::Win32TextFiles files;
+    findings.push_back(folderFinding(files));
+    return findings;
 }
 
 std::unique_ptr<EndRequests> watchEndRequests(std::function<void()> announce) {

@@ -83,12 +83,12 @@ std::string propertyText(const std::vector<std::uint8_t>& bytes) {
     return std::string(bytes.begin(), std::find(bytes.begin(), bytes.end(), 0));
 }
 
-std::vector<usb::PresentDevice> presentInterfaces(const GUID& interfaceClass) {
+std::vector<DescribedInterface> describedInterfaces(const GUID& interfaceClass) {
     InfoList list(::SetupDiGetClassDevsA(&interfaceClass, nullptr, nullptr,
                                          DIGCF_PRESENT | DIGCF_DEVICEINTERFACE));
     if (list.get() == INVALID_HANDLE_VALUE) return {};
 
-    std::vector<usb::PresentDevice> present;
+    std::vector<DescribedInterface> present;
     for (DWORD index = 0;; ++index) {
         SP_DEVICE_INTERFACE_DATA entry{};
         entry.cbSize = sizeof entry;
@@ -99,8 +99,17 @@ std::vector<usb::PresentDevice> presentInterfaces(const GUID& interfaceClass) {
         device.cbSize = sizeof device;
         auto path = interfacePath(list.get(), entry, device);
         if (!path) continue;  // an interface that cannot be described is not listed
-        present.push_back({instanceId(list.get(), device), std::move(*path),
-                           propertyText(propertyBytes(list.get(), device, SPDRP_DEVICEDESC))});
+        present.push_back({{instanceId(list.get(), device), std::move(*path),
+                            propertyText(propertyBytes(list.get(), device, SPDRP_DEVICEDESC))},
+                           propertyText(propertyBytes(list.get(), device, SPDRP_HARDWAREID))});
+    }
+    return present;
+}
+
+std::vector<usb::PresentDevice> presentInterfaces(const GUID& interfaceClass) {
+    std::vector<usb::PresentDevice> present;
+    for (auto& described : describedInterfaces(interfaceClass)) {
+        present.push_back(std::move(described.device));
     }
     return present;
 }

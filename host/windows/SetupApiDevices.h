@@ -18,6 +18,13 @@ inline constexpr std::size_t kPropertyTextSize = 257;
 // (SPDRP_DEVICEDESC). An interface whose detail cannot be read is left out.
 std::vector<usb::PresentDevice> presentInterfaces(const GUID& interfaceClass);
 
+// The same with the first hardware id of each device ("USB\VID_22B8&PID_4902&REV_0001").
+struct DescribedInterface {
+    usb::PresentDevice device;
+    std::string hardwareId;
+};
+std::vector<DescribedInterface> describedInterfaces(const GUID& interfaceClass);
+
 // A property text as Dialdeck reads it: the bytes up to the first zero byte, or all 257 when
 // there is none; empty when the device lacks it or it does not fit 257 bytes.
 std::string propertyText(const std::vector<std::uint8_t>& bytes);

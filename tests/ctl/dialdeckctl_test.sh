@@ -70,6 +70,28 @@ rm -r "$fifo_dir"
 check "help" 0 "" "$ctl" --help
 check "version" 0 "" "$ctl" --version
 
+# doctor: one finding a line on standard output; 0 only with a phone ready to take keys.
+check_out() {  # check_out NAME EXPECTED-STATUS EXPECTED-STDOUT-TEXT COMMAND...
+    local name=$1 want=$2 text=$3
+    shift 3
+    local out status
+    out=$("$@" 2>/dev/null)
+    status=$?
+    if [ "$status" -ne "$want" ] || [[ "$out" != *"$text"* ]]; then
+        echo "FAIL $name: exit status $status (wanted $want), stdout lacks '$text' or has:" >&2
+        echo "$out" >&2
+        failures=$((failures + 1))
+    else
+        echo "ok $name"
+    fi
+}
+here=$(dirname "$0")
+check_out "doctor without phone" 1 "fail no Motorola device (USB vendor 22b8)" \
+    umockdev-run -- "$ctl" doctor
+check_out "doctor with a phone" 0 "is open and ready to take keys" \
+    umockdev-run -d "$here/p2k-phone.umockdev" -- "$ctl" doctor
+check_out "virtual doctor" 0 "ok   phone virtual-" "$ctl" --virtual doctor
+
 # A standard output that cannot be written: a failure with its reason, never a silent success.
 if [ -w /dev/full ]; then
     for args in "--virtual list" "--virtual press 1" "--help" "--version"; do

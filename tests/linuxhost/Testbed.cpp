@@ -160,6 +160,13 @@ int Testbed::ttyPeer(const std::string& devnode) const {
     return umockdev_testbed_get_dev_fd(testbed_, devnode.c_str());
 }
 
+std::string Testbed::realPath(const std::string& devnode) const {
+    gchar* root = umockdev_testbed_get_root_dir(testbed_);
+    std::string path = std::string(root) + devnode;
+    g_free(root);
+    return path;
+}
+
 namespace devices {
 
 std::string p2kPhone(const std::string& sysPath, unsigned bus, unsigned address) {
@@ -255,6 +262,11 @@ void PhoneUsb::answerPending() {
     pending_.clear();
 }
 
+void PhoneUsb::setInterfaceDriver(std::string driver) {
+    std::lock_guard lock(mutex_);
+    interfaceDriver_ = std::move(driver);
+}
+
 void PhoneUsb::setUnplugged(bool unplugged) {
     std::lock_guard lock(mutex_);
     unplugged_ = unplugged;
@@ -335,6 +347,17 @@ gboolean PhoneUsb::handle(UMockdevIoctlClient* client) {
             const guint32 value = USBDEVFS_CAP_BULK_CONTINUATION | USBDEVFS_CAP_NO_PACKET_SIZE_LIM |
                                   USBDEVFS_CAP_REAP_AFTER_DISCONNECT | USBDEVFS_CAP_ZERO_PACKET;
             std::memcpy(caps->data, &value, sizeof value);
+            umockdev_ioctl_client_complete(client, 0, 0);
+            return TRUE;
+        }
+        case USBDEVFS_GETDRIVER: {
+            if (interfaceDriver_.empty()) {
+                umockdev_ioctl_client_complete(client, -1, ENODATA);
+                return TRUE;
+            }
+            DataPtr data{umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_getdriver), nullptr)};
+            auto* answer = reinterpret_cast<usbdevfs_getdriver*>(data->data);
+            std::snprintf(answer->driver, sizeof answer->driver, "%s", interfaceDriver_.c_str());
             umockdev_ioctl_client_complete(client, 0, 0);
             return TRUE;
         }

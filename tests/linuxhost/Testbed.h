@@ -25,6 +25,8 @@ class Testbed {
     void unplug(const std::string& sysPath);
     // The far end of a mocked tty (it is backed by a pseudo-terminal).
     int ttyPeer(const std::string& devnode) const;
+    // Where a mocked /dev node really lies, for changing its mode or access list.
+    std::string realPath(const std::string& devnode) const;
 
   private:
     UMockdevTestbed* testbed_;
@@ -85,6 +87,8 @@ class PhoneUsb {
     // Unplugged once this many more transfers have been answered and reaped.
     void setUnpluggedAfter(int transfers);
     int cancelled() const;
+    // The kernel driver usbfs names for every interface (USBDEVFS_GETDRIVER); none by default.
+    void setInterfaceDriver(std::string driver);
 
   private:
     static gboolean onIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self);
@@ -108,6 +112,7 @@ class PhoneUsb {
     int unplugAfter_ = -1;
     int claims_ = 0;
     int cancelled_ = 0;
+    std::string interfaceDriver_;
 };
 
 }  // namespace dialdeck::hostlinux::test
