@@ -1,11 +1,15 @@
 #include "app/AssignmentComboBox.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCompleter>
 #include <QLineEdit>
 #include <QListView>
+#include <QPainter>
 #include <QStyledItemDelegate>
 #include <QWheelEvent>
+
+#include "keymap/NearestKeyName.h"
 
 namespace dialdeck::app {
 
@@ -36,13 +40,62 @@ AssignmentComboBox::AssignmentComboBox(QCompleter& standIn, QWidget* parent) : Q
     // The wheel neither takes the focus nor, over a box without it, changes the box: a wheel
     // turned while the pointer passes over the table changes no assignment unasked.
     setFocusPolicy(Qt::StrongFocus);
+
+    connect(this, &QComboBox::editTextChanged, this, [this] {
+        if (!typing_) showWhetherItNamesAKey();
+    });
+    connect(edit, &QLineEdit::textEdited, this, [this] { typing_ = true; });
+    connect(edit, &QLineEdit::returnPressed, this, &AssignmentComboBox::editEnds);
+    connect(this, &QComboBox::activated, this, &AssignmentComboBox::editEnds);  // a pick
+    // The focus gone elsewhere (Tab, a click, another window). Not a focus-out event: a box whose
+    // list of completions was showing gets none when Tab takes the focus on.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (typing_ && now != this && !isAncestorOf(now)) editEnds();
+    });
+}
+
+void AssignmentComboBox::editEnds() {
+    typing_ = false;
+    showWhetherItNamesAKey();
 }
 
 void AssignmentComboBox::setRowName(const QString& rowName) {
     // On Linux Qt gives an editable combo box's text as its accessible name, whatever is set
     // here; the description carries the row there. Elsewhere the name does.
+    rowName_ = rowName;
     setAccessibleName(rowName);
-    setAccessibleDescription(rowName);
+    showWhetherItNamesAKey();
+}
+
+void AssignmentComboBox::showWhetherItNamesAKey() {
+    const QString text = currentText();
+    const std::string bytes = text.toStdString();
+    namesNoKey_ = !text.isEmpty() && !keymap::namesAKey(bytes);
+    QString why;
+    if (namesNoKey_) {
+        constexpr int kShownLength = 40;  // of a long text, in the note
+        const QString shown =
+            text.size() > kShownLength ? text.left(kShownLength) + QChar(0x2026) : text;
+        why = QStringLiteral("\"%1\" names no key: no key press matches it.").arg(shown);
+        if (const std::optional<std::string_view> nearest = keymap::nearestKeyName(bytes)) {
+            why += QStringLiteral(" Did you mean \"%1\"?")
+                       .arg(QString::fromLatin1(nearest->data(),
+                                                static_cast<qsizetype>(nearest->size())));
+        }
+    }
+    // Plain text: a box text that looks like markup is shown as it is.
+    setToolTip(why.isEmpty() ? QString() : Qt::convertFromPlainText(why, Qt::WhiteSpaceNormal));
+    setAccessibleDescription(why.isEmpty() ? rowName_ : rowName_ + QStringLiteral(". ") + why);
+    update();
+}
+
+void AssignmentComboBox::paintEvent(QPaintEvent* event) {
+    QComboBox::paintEvent(event);
+    if (!namesNoKey_) return;
+    QPainter painter(this);
+    painter.setPen(QPen(kNoKeyFrame, 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
 }
 
 void AssignmentComboBox::wheelEvent(QWheelEvent* event) {

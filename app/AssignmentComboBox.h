@@ -13,6 +13,11 @@ namespace dialdeck::app {
 // 44 boxes, Qt's completers and drop-down lists are the costliest part of building the window, so
 // both are made when first needed: the completer when the box first takes the focus (nobody types
 // into it before), the list when it first drops down.
+//
+// A box whose text names no key (a typo, another letter case, a name typed with a Cyrillic or
+// Greek layout active) is marked with a red frame, and its tooltip and its accessible description
+// say why and name the key name it is nearest to. Its text stays as it is; while the user types,
+// the mark waits for the edit to end.
 class AssignmentComboBox : public QComboBox {
     Q_OBJECT
 
@@ -33,11 +38,22 @@ class AssignmentComboBox : public QComboBox {
     // it, whatever the box holds.
     void setRowName(const QString& rowName);
 
+    bool namesNoKey() const { return namesNoKey_; }
+
+    static constexpr QColor kNoKeyFrame{214, 39, 40};
+
   protected:
+    void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
   private:
+    void editEnds();
+    void showWhetherItNamesAKey();
+
+    QString rowName_;
+    bool namesNoKey_ = false;
+    bool typing_ = false;
     bool completes_ = false;
     bool listMade_ = false;
 };

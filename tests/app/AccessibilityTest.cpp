@@ -96,7 +96,13 @@ TEST_F(AccessibilityTest, EachBoxSaysItsRowAndWhichOfTheTwoItIs) {
         for (const QString& text :
              {QString(), QStringLiteral("Num1"), QStringLiteral("Adjustments")}) {
             box->setEditText(text);
-            EXPECT_EQ(spoken->text(QAccessible::Description), QString::fromLatin1(c.description));
+            // A text that names no key adds why to the row (see NoKeyNameTest).
+            EXPECT_TRUE(spoken->text(QAccessible::Description)
+                            .startsWith(QString::fromLatin1(c.description)));
+            if (text != "Adjustments") {
+                EXPECT_EQ(spoken->text(QAccessible::Description),
+                          QString::fromLatin1(c.description));
+            }
         }
     }
     // Every box has a description of its own.
