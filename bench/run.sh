@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 dir=build-bench
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDIALDECK_BUILD_BENCH=ON \
-    -DDIALDECK_BUILD_TESTS=OFF >/dev/null
+    -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$dir" -j "${JOBS:-2}" --target bench_keypath bench_keypath_qt bench_hotplug \
     bench_type minimal_window dialdeck_startup dialdeck-demo >&2
 # The Linux host's key path borrows the Linux host tests' umockdev testbed; without it, or when it

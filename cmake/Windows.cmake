@@ -52,7 +52,7 @@ if(CMAKE_CROSSCOMPILING)
 endif()
 
 # GoogleTest: the installed one (MSYS2), or built from Debian's source with this tool chain.
-if(DIALDECK_BUILD_TESTS AND NOT TARGET GTest::gtest)
+if(BUILD_TESTING AND NOT TARGET GTest::gtest)
     find_package(GTest QUIET)
     if(NOT GTest_FOUND)
         set(DIALDECK_GOOGLETEST_SOURCE /usr/src/googletest/googletest

@@ -18,7 +18,7 @@ targets=("$@")
 dir=build/fuzz
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER="${CXX_FUZZ:-clang++}" -DDIALDECK_FUZZ=ON \
-    -DDIALDECK_BUILD_TESTS=OFF -DDIALDECK_BUILD_APP=OFF >/dev/null
+    -DBUILD_TESTING=OFF -DDIALDECK_BUILD_APP=OFF >/dev/null
 cmake --build "$dir" -j "${JOBS:-2}" $(printf -- '--target fuzz_%s ' "${targets[@]}")
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}

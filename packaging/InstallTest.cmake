@@ -1,22 +1,30 @@
-# Installs the build into a fresh prefix and checks that every file is in place: the programs
-# run from there, the shipped files are the sources' own, and the desktop entry names a
-# program and an icon that were installed.
-foreach(var BUILD_DIR PREFIX SOURCE_DIR BINDIR FILES)
+# Installs the build into a scratch root (DESTDIR=ROOT, --prefix PREFIX) and checks that every
+# file is in place (FILES: relative ones under the prefix, absolute ones under the root) and
+# nothing that only Debian's package carries: the programs run from there, the shipped files
+# are the sources' own, and the desktop entry names a program and an icon that were installed.
+foreach(var BUILD_DIR ROOT PREFIX SOURCE_DIR BINDIR DATADIR FILES)
     if(NOT DEFINED ${var})
         message(FATAL_ERROR "InstallTest.cmake needs -D${var}=...")
     endif()
 endforeach()
 
-file(REMOVE_RECURSE ${PREFIX})
-execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
+file(REMOVE_RECURSE ${ROOT})
+execute_process(COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${ROOT}
+                        ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
                 RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE error)
+set(root ${ROOT})
+set(PREFIX ${ROOT}${PREFIX})
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "cmake --install failed: ${error}")
 endif()
 
 set(failures "")
 foreach(file ${FILES})
-    if(NOT EXISTS ${PREFIX}/${file})
+    if(IS_ABSOLUTE ${file})
+        if(NOT EXISTS ${root}${file})
+            string(APPEND failures "missing: ${file}\n")
+        endif()
+    elseif(NOT EXISTS ${PREFIX}/${file})
         string(APPEND failures "missing: ${file}\n")
     elseif(file MATCHES "^${BINDIR}/")
         execute_process(COMMAND test -x ${PREFIX}/${file} RESULT_VARIABLE notExecutable)
@@ -24,6 +32,12 @@ foreach(file ${FILES})
             string(APPEND failures "not executable: ${file}\n")
         endif()
     endif()
+endforeach()
+
+# Debian's changelog, copyright and lintian overrides belong to its package (debian/) alone.
+file(GLOB_RECURSE debian_only ${root}/*/changelog.gz ${root}/*/copyright ${root}/*/lintian/*)
+foreach(file ${debian_only})
+    string(APPEND failures "only Debian's package carries ${file}\n")
 endforeach()
 
 foreach(name Items.itm default.itm multitap.txt)
@@ -37,7 +51,7 @@ foreach(name Items.itm default.itm multitap.txt)
     endif()
 endforeach()
 
-file(GLOB desktop ${PREFIX}/share/applications/*.desktop)
+file(GLOB desktop ${PREFIX}/${DATADIR}/applications/*.desktop)
 if(desktop)
     file(STRINGS ${desktop} execLine REGEX "^Exec=")
     file(STRINGS ${desktop} iconLine REGEX "^Icon=")
@@ -46,7 +60,7 @@ if(desktop)
     if(NOT EXISTS ${PREFIX}/${BINDIR}/${program})
         string(APPEND failures "the desktop entry starts '${program}', which is not installed\n")
     endif()
-    file(GLOB_RECURSE icons ${PREFIX}/share/icons/hicolor/${icon}.*)
+    file(GLOB_RECURSE icons ${PREFIX}/${DATADIR}/icons/hicolor/${icon}.*)
     if(NOT icons)
         string(APPEND failures "the desktop entry's icon '${icon}' is not installed\n")
     endif()
@@ -71,4 +85,4 @@ endif()
 if(failures)
     message(FATAL_ERROR "install into ${PREFIX}:\n${failures}")
 endif()
-file(REMOVE_RECURSE ${PREFIX})
+file(REMOVE_RECURSE ${root})

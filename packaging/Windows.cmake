@@ -64,7 +64,7 @@ foreach(entry ${dialdeck_resource_programs})
 endforeach()
 
 # The test reads them back from the built programs.
-if(DIALDECK_BUILD_TESTS)
+if(BUILD_TESTING)
     set(programs)
     foreach(entry ${DIALDECK_RESOURCE_PROGRAMS})
         string(REPLACE "|" ";" parts "${entry}")

@@ -10,7 +10,7 @@ root=$(pwd)
 program=${DIALDECK_PROGRAM:-dialdeck-demo}
 
 scripts/install-deps.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DDIALDECK_BUILD_TESTS=OFF >/dev/null
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
 cmake --build build/release -j "$(nproc)" --target "$program"
 
 mkdir -p run

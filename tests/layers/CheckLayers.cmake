@@ -1,7 +1,9 @@
 cmake_minimum_required(VERSION 3.25)
 
 # Checks every #include of the product code against the layer rules below:
-#   cmake -DROOT=<source tree> -P CheckLayers.cmake
+#   cmake -DROOT=<source tree> [-DBINARY_DIR=<build tree>] -P CheckLayers.cmake
+# A build tree inside the source tree (BINARY_DIR, wherever it is; and any top folder build*)
+# holds no product code.
 # Prints one line per include that crosses a forbidden line and fails if there is any.
 
 # A folder, the project folders its files may include from (besides their own), and the system
@@ -81,6 +83,14 @@ foreach(top IN LISTS tops)
         list(APPEND sources ${found})
     endif()
 endforeach()
+if(BINARY_DIR)
+    file(RELATIVE_PATH binary "${ROOT}" "${BINARY_DIR}")
+    if(NOT binary MATCHES "^\\.\\./" AND NOT binary STREQUAL "")
+        string(REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\1" binary "${binary}")
+        list(FILTER sources EXCLUDE REGEX "^${binary}/")
+    endif()
+endif()
+
 set(violations "")
 foreach(source IN LISTS sources)
     layer_of("${source}" layer)

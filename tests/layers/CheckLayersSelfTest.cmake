@@ -1,11 +1,13 @@
 cmake_minimum_required(VERSION 3.25)
 
 # Runs CheckLayers.cmake on the small tree in fixture/, in which each file crosses one line or
-# none, and wants exactly the lines of fixture/expected.txt back.
+# none, and wants exactly the lines of fixture/expected.txt back. stray/obj+1 stands for a build
+# tree inside the source tree, as a packager's build has it: its files are never reported.
 #   cmake -P CheckLayersSelfTest.cmake
 
 set(here "${CMAKE_CURRENT_LIST_DIR}")
-execute_process(COMMAND "${CMAKE_COMMAND}" "-DROOT=${here}/fixture" -P "${here}/CheckLayers.cmake"
+execute_process(COMMAND "${CMAKE_COMMAND}" "-DROOT=${here}/fixture"
+                        "-DBINARY_DIR=${here}/fixture/stray/obj+1" -P "${here}/CheckLayers.cmake"
                 RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(result EQUAL 0)
     message(FATAL_ERROR "the check passed a tree with forbidden includes")
