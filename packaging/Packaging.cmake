@@ -32,7 +32,7 @@ elseif(CMAKE_INSTALL_PREFIX MATCHES "^/usr(/local)?/?$")
 else()
     set(udev_rules_default /usr/lib/udev/rules.d)
 endif()
-set(DIALDECK_UDEV_RULES_DIR ${udev_rules_default} CACHE PATH
+set(DIALDECK_UDEV_RULES_DIR ${udev_rules_default} CACHE STRING
     "Where the udev rule is installed (relative: to the prefix); by default udev's own folder")
 option(DIALDECK_INSTALL_UDEV_RULE "Install the udev rule" ON)
 
@@ -154,6 +154,10 @@ if(BUILD_TESTING)
     # The manual pages against the programs' --help: dialdeckctl's is made from it, line for
     # line; the others are written by hand and name every option.
     set(manual_test ${PROJECT_SOURCE_DIR}/tests/packaging/manual_test.sh)
+    add_test(NAME packaging.debian
+        COMMAND bash ${PROJECT_SOURCE_DIR}/tests/packaging/debian_test.sh ${PROJECT_SOURCE_DIR}
+                ${PROJECT_VERSION} "${DIALDECK_RELEASE_DATE}" ${DIALDECK_HOMEPAGE})
+    set_tests_properties(packaging.debian PROPERTIES TIMEOUT 60)
     set(manual_tests)
     if(TARGET dialdeck)
         # What software centres and menus read, checked by the desktops' own validators.

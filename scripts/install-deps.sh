@@ -2,16 +2,25 @@
 # Installs what building, running and testing Dialdeck needs on Debian 12, if it is missing.
 set -euo pipefail
 
-packages=(
-    build-essential cmake ninja-build pkg-config git
+# What builds Dialdeck and runs its tests: debian/control's Build-Depends names the same
+# packages (the test packaging.debian holds the two lists together).
+build=(
+    cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libusb-1.0-0-dev libudev-dev umockdev libumockdev-dev
-    libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
+    libgtest-dev libgmock-dev libcli11-dev
     xvfb xdotool x11-apps x11-utils imagemagick
-    fonts-dejavu-core
+    fonts-dejavu-core man-db
     scdoc help2man librsvg2-bin
-    lintian appstream desktop-file-utils
-    clang libclang-rt-14-dev
+    appstream desktop-file-utils
+)
+# What else scripts/test.sh uses: the compiler and git, the benchmarks' library, clang for the
+# fuzz targets, and the tools that build and check the packages (Debian's, with its
+# autopkgtest, and the RPM).
+tools=(
+    build-essential git
+    libbenchmark-dev clang libclang-rt-14-dev
+    debhelper devscripts lintian autopkgtest rpm rpmlint
 )
 
-exec "$(dirname "$0")/apt-install-missing.sh" "${packages[@]}"
+exec "$(dirname "$0")/apt-install-missing.sh" "${build[@]}" "${tools[@]}"

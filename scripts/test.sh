@@ -2,8 +2,11 @@
 # Installs what is missing, builds Dialdeck twice (plain, and with AddressSanitizer and
 # UndefinedBehaviorSanitizer) and runs every test in both builds, builds it once more optimised
 # (RelWithDebInfo: the optimiser finds warnings of its own) and runs every test there too, packs
-# the Debian package and checks it with lintian (the manual pages, the AppStream data and the
-# desktop entry have tests of their own), then runs each fuzz target for a short while
+# the RPM and checks it with rpmlint, configures and installs with what packagers set
+# (tests/packaging/cmake_options_test.sh), builds the Debian source and binary packages as a
+# Debian packager does (dpkg-buildpackage, which runs every test once more on Debian's build
+# flags), checks them with lintian and runs their autopkgtest on the installed package (as root;
+# the package is purged again), then runs each fuzz target for a short while
 # (FUZZ_SECONDS, default 30; 0 skips them). Every build treats warnings as errors. Then the
 # Windows part: cross-builds Dialdeck for 64-bit Windows (mingw-w64, with a Qt for Windows
 # built once from Debian's source and kept in a cache), runs every test under wine (the
@@ -33,38 +36,67 @@ part() {
     return 0
 }
 
-# build DIR BUILD-TYPE [cmake options...]
+# build DIR PRESET [cmake options...]: the builds of CMakePresets.json, in folders of their own.
 build() {
-    local dir=$1 type=$2
+    local dir=$1 preset=$2
     shift 2
-    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DDIALDECK_WERROR=ON "$@" >/dev/null
+    cmake --preset "$preset" -B "$dir" "$@" >/dev/null
     cmake --build "$dir" -j "$jobs"
 }
 
 # --- Linux, Debug: plain and with the sanitizers, every test
 for variant in plain asan; do
     dir=build/test-$variant
-    sanitize=OFF
-    [ "$variant" = asan ] && sanitize=ON
+    preset=debug
+    [ "$variant" = asan ] && preset=asan
     part "$variant build"
-    build "$dir" Debug -DDIALDECK_SANITIZE=$sanitize
+    build "$dir" $preset
     part "$variant tests"
     ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 done
 
 # --- Linux, RelWithDebInfo: every test
 part "optimised build"
-# The package's Maintainer field wants an address, as Debian's own tools do.
-build build/test-optimised RelWithDebInfo \
+# The RPM's Packager tag wants an address, as Debian's own tools do; its udev rule goes under
+# its prefix, /usr.
+build build/test-optimised optimised -DDIALDECK_UDEV_RULES_DIR=lib/udev/rules.d \
     "-DDIALDECK_PACKAGE_CONTACT=${DIALDECK_PACKAGE_CONTACT:-Dialdeck test build <dialdeck@example.org>}"
 part "optimised tests"
 ctest --test-dir build/test-optimised --output-on-failure -j "$jobs"
 
-# --- the Debian package, checked by lintian: no error, no warning; the information and pedantic
-# tags are shown too (packaging/debian/lintian-overrides says why each overridden one stays).
-part "Debian package and lintian"
-(cd build/test-optimised && cpack -G DEB >/dev/null)
-lintian --allow-root --fail-on error,warning --display-info --pedantic build/test-optimised/dialdeck_*_amd64.deb
+# --- the RPM, checked by rpmlint: no error, no warning (packaging/rpm/rpmlint.toml says why each
+# filtered one stays)
+part "RPM and rpmlint"
+bash tests/packaging/rpm_test.sh build/test-optimised .
+
+# --- what packagers set: BUILD_TESTING, DIALDECK_BUILD_APP, their own flags and folders
+part "CMake as packagers drive it"
+JOBS=$jobs bash tests/packaging/cmake_options_test.sh . build/test-options
+
+# --- the Debian packages, checked by lintian: no error, no warning; the information and pedantic
+# tags are shown too (debian/dialdeck.lintian-overrides and debian/source/lintian-overrides say
+# why each overridden one stays). Then the autopkgtest against the installed package.
+part "Debian package (dpkg-buildpackage, every test) and lintian"
+DIALDECK_WERROR=ON JOBS=$jobs scripts/debian-package.sh build/test-debian >/dev/null
+lintian --allow-root --fail-on error,warning --display-info --pedantic build/test-debian/*.changes
+part "autopkgtest"
+if [ "$(id -u)" -eq 0 ]; then
+    if dpkg-query -W -f='${Status}' dialdeck 2>/dev/null | grep -q "install ok installed"; then
+        echo "dialdeck is installed on this system already: autopkgtest skipped" >&2
+    else
+        status=0
+        autopkgtest build/test-debian/dialdeck_*_amd64.deb build/test-debian/dialdeck-*/ -- null \
+            >build/test-debian/autopkgtest.log 2>&1 || status=$?
+        apt-get purge -y -qq dialdeck >/dev/null 2>&1 || true
+        grep -E '^[a-z-]+ +(PASS|FAIL|SKIP)' build/test-debian/autopkgtest.log >&2 || true
+        if [ "$status" -ne 0 ]; then
+            tail -n 40 build/test-debian/autopkgtest.log >&2
+            exit 1
+        fi
+    fi
+else
+    echo "autopkgtest skipped: it installs the package, which needs root" >&2
+fi
 
 # --- fuzzing
 fuzz_seconds=${FUZZ_SECONDS:-30}
@@ -90,10 +122,10 @@ else
     qt=$(scripts/windows/build-qt.sh)
     part "Windows build"
     dir=build/test-windows
-    # Optimised at -O2 as the Linux one: at Release's -O3, mingw's GCC 12 warns of overlapping
-    # copies inside std::string that cannot happen (-Wrestrict), and warnings are errors here.
-    build "$dir" Release -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-        -DCMAKE_PREFIX_PATH="$qt" "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG"
+    # The preset optimises at -O2 as the Linux build does: at Release's -O3, mingw's GCC 12 warns
+    # of overlapping copies inside std::string that cannot happen (-Wrestrict), and warnings are
+    # errors here.
+    build "$dir" windows -DCMAKE_PREFIX_PATH="$qt"
     part "Windows tests (wine)"
     # Wine's windows, Qt's offscreen ones included, want an X display: one of its own, on the
     # first free number. The end-to-end tests start their own.

@@ -2,8 +2,8 @@ cmake_minimum_required(VERSION 3.25)
 
 # Checks every #include of the product code against the layer rules below:
 #   cmake -DROOT=<source tree> [-DBINARY_DIR=<build tree>] -P CheckLayers.cmake
-# A build tree inside the source tree (BINARY_DIR, wherever it is; and any top folder build*)
-# holds no product code.
+# A build tree inside the source tree holds no product code: BINARY_DIR wherever it is, and
+# any top folder build* or obj-* (where dpkg-buildpackage builds).
 # Prints one line per include that crosses a forbidden line and fails if there is any.
 
 # A folder, the project folders its files may include from (besides their own), and the system
@@ -27,7 +27,7 @@ set(layer_rules
     "app          | phonekeys usb multitap link keymap p2k at session host host/sim host/linux host/windows ctl utf8 | qt"
 )
 # Folders that hold no product code.
-set(outside tests bench fuzz packaging scripts docs data cmake build .git .ci)
+set(outside tests bench fuzz packaging scripts docs data cmake build debian .git .ci)
 
 set(std_headers
     algorithm any array atomic barrier bit bitset cassert cctype cerrno cfenv cfloat charconv
@@ -77,7 +77,7 @@ endfunction()
 set(sources "")
 file(GLOB tops RELATIVE "${ROOT}" "${ROOT}/*")
 foreach(top IN LISTS tops)
-    if(IS_DIRECTORY "${ROOT}/${top}" AND NOT top IN_LIST outside AND NOT top MATCHES "^build")
+    if(IS_DIRECTORY "${ROOT}/${top}" AND NOT top IN_LIST outside AND NOT top MATCHES "^(build|obj-)")
         file(GLOB_RECURSE found RELATIVE "${ROOT}" "${ROOT}/${top}/*.h" "${ROOT}/${top}/*.hpp"
              "${ROOT}/${top}/*.cpp" "${ROOT}/${top}/*.cc" "${ROOT}/${top}/*.cxx")
         list(APPEND sources ${found})
