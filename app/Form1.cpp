@@ -1,5 +1,6 @@
 #include "app/Form1.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QLayout>
@@ -19,7 +20,9 @@ TForm1::TForm1(keymap::TextFiles& files, usb::Host& host, ErrorPresenter present
     : QMainWindow(parent), files_(files), presentError_(std::move(presentError)) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Dialdeck"));
-    setWindowIcon(dialdeckIcon());
+    // The application's icon, drawn once for all its windows by the main block, or its own.
+    const QIcon applicationIcon = QApplication::windowIcon();
+    setWindowIcon(applicationIcon.isNull() ? dialdeckIcon() : applicationIcon);
     // A fixed single-line frame: close box and minimise, no maximise.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
