@@ -1,6 +1,7 @@
 #include "host/linux/PosixTextFiles.h"
 #include "host/linux/FolderLock.h"
 #include "host/linux/UniqueFd.h"
+#include "keymap/FileSystem.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,11 +19,9 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <random>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -32,22 +31,6 @@ namespace {
 
 // How long a write to a FIFO or a device may wait for its reader to take the bytes.
 constexpr std::chrono::milliseconds kDeviceWriteLimit{5000};
-
-[[noreturn]] void failOpen(const std::string& path, int error) {
-    throw keymap::FileError(keymap::cannotOpenMessage(path, std::strerror(error)));
-}
-
-[[noreturn]] void failCreate(const std::string& path, int error) {
-    throw keymap::FileError(keymap::cannotCreateMessage(path, std::strerror(error)));
-}
-
-[[noreturn]] void failReadOnly(const std::string& path) {
-    throw keymap::FileError(keymap::cannotCreateMessage(path, keymap::kFileIsReadOnly));
-}
-
-[[noreturn]] void failTooLong(const std::string& path) {
-    throw keymap::FileError(keymap::textExceedsCapacityMessage(path));
-}
 
 std::string currentDirectory() {
     std::vector<char> buffer(PATH_MAX);
@@ -84,110 +67,9 @@ std::string baseOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The names of our temporary files beside `base`: ".<base>.<12 hex digits>.tmp".
-std::string tempPrefix(const std::string& base) {
-    return "." + base + ".";
-}
-
-bool isTempName(const std::string& entry, const std::string& base) {
-    const std::string prefix = tempPrefix(base);
-    constexpr std::size_t kDigits = 12;
-    if (entry.size() != prefix.size() + kDigits + 4 ||
-        entry.compare(0, prefix.size(), prefix) != 0 ||
-        entry.compare(entry.size() - 4, 4, ".tmp") != 0) {
-        return false;
-    }
-    for (std::size_t i = prefix.size(); i < prefix.size() + kDigits; ++i) {
-        if (std::strchr("0123456789abcdef", entry[i]) == nullptr || entry[i] == '\0') return false;
-    }
-    return true;
-}
-
-// Removes the temporary files that killed saves left beside `base`. A save holds a lock on its
-// temporary file while it lives, so one still being written is left alone.
-void removeLeftovers(const std::string& folder, const std::string& base) {
-    struct CloseDir {
-        void operator()(DIR* dir) const { ::closedir(dir); }
-    };
-    const std::unique_ptr<DIR, CloseDir> dir(::opendir(folder.c_str()));
-    if (!dir) return;
-    const int dirFd = ::dirfd(dir.get());
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const std::string name = entry->d_name;
-        if (!isTempName(name, base)) continue;
-        UniqueFd fd(::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        struct stat st {};
-        if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) ::unlinkat(dirFd, name.c_str(), 0);
-    }
-}
-
-// A new file beside the target, locked while it lives; removed again unless committed.
-class TempFile {
-  public:
-    TempFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    ~TempFile() {
-        if (!committed_) ::unlink(path_.c_str());
-    }
-    const std::string& path() const { return path_; }
-    UniqueFd& fd() { return fd_; }
-    void commit() { committed_ = true; }
-
-  private:
-    std::string path_;
-    UniqueFd fd_;
-    bool committed_ = false;
-};
-
-// A new temporary file beside `target`, or nothing with errno set when the folder takes none.
-// mode: the permission bits it is created with (the umask may take some away).
-std::unique_ptr<TempFile> createTempBeside(const std::string& target, mode_t mode) {
-    const std::string stem = joinPath(folderOf(target), tempPrefix(baseOf(target)));
-    std::random_device seed;
-    std::mt19937_64 random(seed());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, "%012llx.tmp",
-                      static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFULL));
-        std::string path = stem + suffix;
-        // Never more open than the old file while it is filled; its exact bits come later.
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd >= 0) {
-            auto temp = std::make_unique<TempFile>(std::move(path), fd);
-            ::flock(fd, LOCK_EX);
-            return temp;
-        }
-        if (errno != EEXIST) return nullptr;
-    }
-    errno = EEXIST;
-    return nullptr;
-}
-
-// Writes everything from `offset` on (a regular file) or at the current position (offset < 0).
-// A FIFO or device opened without blocking may take its bytes slowly, within a time limit.
-void writeAll(int fd, const std::string& bytes, off_t offset, const std::string& shownPath) {
-    const auto deadline = std::chrono::steady_clock::now() + kDeviceWriteLimit;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const char* from = bytes.data() + done;
-        const std::size_t count = bytes.size() - done;
-        const ssize_t n = offset < 0 ? ::write(fd, from, count)
-                                     : ::pwrite(fd, from, count, offset + static_cast<off_t>(done));
-        if (n >= 0) {
-            done += static_cast<std::size_t>(n);
-            continue;
-        }
-        if (errno == EINTR) continue;
-        if (errno != EAGAIN) failCreate(shownPath, errno);
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        pollfd wait{fd, POLLOUT, 0};
-        if (left.count() <= 0 || ::poll(&wait, 1, static_cast<int>(left.count())) == 0) {
-            failCreate(shownPath, ETIMEDOUT);
-        }
-    }
+[[noreturn]] void fail(int error,
+                       keymap::SystemError::Kind kind = keymap::SystemError::Kind::Failed) {
+    throw keymap::SystemError(std::strerror(error), kind);
 }
 
 // SIGPIPE held back on this thread while it lives: a FIFO whose reader goes away makes the write
@@ -220,46 +102,91 @@ class NoBrokenPipeSignal {
     bool wasPending_ = false;
 };
 
-// The save's own create-or-empty write, through the name as it is: a regular file gets its
-// blocks first and the size limit is checked (a full disk or a limit fails before a byte
-// changes), then the new content goes over the old and the file takes its new length. Nothing
-// waits for a FIFO's reader.
-void writeInPlace(const std::string& path, const std::string& bytes, bool create) {
-    UniqueFd fd(::open(
-        path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0), 0666));
-    if (!fd.valid()) failCreate(path, errno);
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) failCreate(path, errno);
-    if (S_ISREG(st.st_mode)) {
-        const auto size = static_cast<off_t>(bytes.size());
+// A file opened without blocking: a FIFO or a device may take its bytes slowly, within a time
+// limit, and a FIFO without a writer reads as empty.
+class PosixFile : public keymap::OpenFile {
+  public:
+    explicit PosixFile(UniqueFd fd) : fd_(std::move(fd)) {
+        struct stat st {};
+        if (::fstat(fd_.get(), &st) != 0) fail(errno);
+        regular_ = S_ISREG(st.st_mode);
+        folder_ = S_ISDIR(st.st_mode);
+        size_ = static_cast<std::uint64_t>(st.st_size);
+    }
+    int fd() const { return fd_.get(); }
+    bool folder() const { return folder_; }
+
+    bool onDisk() const override { return regular_; }
+    std::uint64_t size() override { return size_; }
+
+    std::size_t read(char* into, std::size_t count) override {
+        for (;;) {
+            const ssize_t n = ::read(fd_.get(), into, count);
+            if (n >= 0) return static_cast<std::size_t>(n);
+            if (errno != EINTR) fail(errno);
+        }
+    }
+
+    void reserve(std::uint64_t size) override {
         // The limit holds for every byte written, also over old ones.
         rlimit limit{};
         if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-            bytes.size() > limit.rlim_cur) {
-            failCreate(path, EFBIG);
+            size > limit.rlim_cur) {
+            fail(EFBIG);
         }
-        if (size > 0 && ::fallocate(fd.get(), 0, 0, size) != 0 && errno != EOPNOTSUPP &&
-            errno != ENOSYS) {
-            failCreate(path, errno);
+        if (size > 0 && ::fallocate(fd_.get(), 0, 0, static_cast<off_t>(size)) != 0 &&
+            errno != EOPNOTSUPP && errno != ENOSYS) {
+            fail(errno);
         }
-        writeAll(fd.get(), bytes, 0, path);
-        if (::ftruncate(fd.get(), size) != 0) failCreate(path, errno);
-        if (::fsync(fd.get()) != 0) failCreate(path, errno);
-    } else {
-        const NoBrokenPipeSignal noSignal;
-        writeAll(fd.get(), bytes, -1, path);
     }
-    if (fd.close() != 0) failCreate(path, errno);
-}
 
-// The folder's entry for the rename reaches the disk too; some file systems cannot sync a
-// folder, and the file itself is in place by then, so this is best effort.
-void syncFolderOf(const std::string& path) {
-    UniqueFd fd(::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.valid()) ::fsync(fd.get());
-}
+    void write(std::string_view bytes) override {
+        if (regular_) {
+            writeAll(bytes);
+        } else {
+            const NoBrokenPipeSignal noSignal;
+            writeAll(bytes);
+        }
+    }
 
-enum class Replaced { Yes, UseInPlace };
+    void setLength(std::uint64_t size) override {
+        if (::ftruncate(fd_.get(), static_cast<off_t>(size)) != 0) fail(errno);
+    }
+
+    void flush() override {
+        if (::fsync(fd_.get()) != 0) fail(errno);
+    }
+
+    void close() override {
+        if (fd_.close() != 0) fail(errno);
+    }
+
+  private:
+    void writeAll(std::string_view bytes) {
+        const auto deadline = std::chrono::steady_clock::now() + kDeviceWriteLimit;
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(fd_.get(), bytes.data() + done, bytes.size() - done);
+            if (n >= 0) {
+                done += static_cast<std::size_t>(n);
+                continue;
+            }
+            if (errno == EINTR) continue;
+            if (errno != EAGAIN) fail(errno);
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd wait{fd_.get(), POLLOUT, 0};
+            if (left.count() <= 0 || ::poll(&wait, 1, static_cast<int>(left.count())) == 0) {
+                fail(ETIMEDOUT);
+            }
+        }
+    }
+
+    UniqueFd fd_;
+    bool regular_ = false;
+    bool folder_ = false;
+    std::uint64_t size_ = 0;
+};
 
 // The inode flags (chattr) of an open file; 0 where the file system has none.
 unsigned inodeFlags(int fd) {
@@ -267,15 +194,8 @@ unsigned inodeFlags(int fd) {
     return ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 ? static_cast<unsigned>(flags) : 0U;
 }
 
-// Gives the new file `fd` the extended attributes of the file at `oldPath`; false where the new
-// file cannot have all of them, or where the old file has inode flags a new file lacks.
-bool takesWhatTheOldFileHas(const std::string& oldPath, int fd) {
-    {
-        UniqueFd old(::open(oldPath.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        // A file we cannot read keeps its flags to itself; the in-place write keeps them.
-        if (!old.valid()) return false;
-        if ((inodeFlags(old.get()) & ~inodeFlags(fd)) != 0) return false;
-    }
+// Gives `fd` the extended attributes of the file at `oldPath`; false where it cannot have all.
+bool copyExtendedAttributes(const std::string& oldPath, int fd) {
     ssize_t size = ::listxattr(oldPath.c_str(), nullptr, 0);
     if (size < 0) return errno == ENOTSUP;
     std::vector<char> names(static_cast<std::size_t>(size) + 1);
@@ -296,49 +216,154 @@ bool takesWhatTheOldFileHas(const std::string& oldPath, int fd) {
     return true;
 }
 
-// The atomic replace of `target` (old: what stands there, or nothing for a new file). Gives
-// UseInPlace where a new file could not be what the old one was.
-Replaced replaceAtomically(const std::string& target, const std::string& shownPath,
-                           const struct stat* old, const std::string& bytes) {
-    removeLeftovers(folderOf(target), baseOf(target));
-    const std::unique_ptr<TempFile> temp =
-        createTempBeside(target, old != nullptr ? (old->st_mode & 0777) : 0666);
-    if (!temp) {
-        if (old != nullptr && (errno == EACCES || errno == EPERM)) return Replaced::UseInPlace;
-        failCreate(shownPath, errno);
-    }
-    const int fd = temp->fd().get();
-    if (old != nullptr && !takesWhatTheOldFileHas(target, fd)) return Replaced::UseInPlace;
-    writeAll(fd, bytes, 0, shownPath);
-    if (old != nullptr) {
-        struct stat made {};
-        if (::fstat(fd, &made) != 0) failCreate(shownPath, errno);
-        if ((made.st_uid != old->st_uid || made.st_gid != old->st_gid) &&
-            ::fchown(fd, old->st_uid, old->st_gid) != 0) {
-            return Replaced::UseInPlace;
+// The operations of a save on POSIX files, with the errors as errno tells them.
+class PosixFileSystem : public keymap::FileSystem {
+  public:
+    keymap::FileEntry examine(const std::string& path) override {
+        using Kind = keymap::FileEntry::Kind;
+        keymap::FileEntry entry;
+        struct stat link {};
+        if (::lstat(path.c_str(), &link) != 0) {
+            if (errno != ENOENT) fail(errno);
+            return entry;
         }
-        if (::fchmod(fd, old->st_mode & 07777) != 0) failCreate(shownPath, errno);
-    }
-    if (::fsync(fd) != 0) failCreate(shownPath, errno);
-    if (temp->fd().close() != 0) failCreate(shownPath, errno);
-    if (::rename(temp->path().c_str(), target.c_str()) != 0) {
-        // A bind-mounted file, a sticky folder, another file system under the name.
-        if (old != nullptr &&
-            (errno == EBUSY || errno == EXDEV || errno == EPERM || errno == EACCES)) {
-            return Replaced::UseInPlace;
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) {
+            if (errno != ENOENT) fail(errno);
+            entry.kind = Kind::LinkToNothing;
+            return entry;
         }
-        failCreate(shownPath, errno);
+        if (S_ISDIR(st.st_mode)) {
+            entry.kind = Kind::Folder;
+            entry.refusal = std::strerror(EISDIR);
+            return entry;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            entry.kind = Kind::Device;
+            return entry;
+        }
+        entry.kind = Kind::File;
+        // A file without any write bit counts as read-only even for root, who could write it.
+        entry.readOnly = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+        if (!entry.readOnly && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+            const int error = errno;
+            // The file's own bits refuse us, not a folder on the way or the file system.
+            const bool ownBits = error == EACCES && ::faccessat(AT_FDCWD, folderOf(path).c_str(),
+                                                                W_OK | X_OK, AT_EACCESS) == 0;
+            entry.refusal = ownBits ? std::string(keymap::kFileIsReadOnly) : std::strerror(error);
+        }
+        // Through a symbolic link the file it names is written, not the link.
+        const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr),
+                                                               &std::free);
+        entry.target = real ? std::string(real.get()) : path;
+        entry.names = static_cast<std::uint64_t>(st.st_nlink);
+        entry.keptOnlyInPlace =
+            (st.st_mode & (S_ISUID | S_ISGID)) != 0 ||
+            ::getxattr(entry.target.c_str(), "system.posix_acl_access", nullptr, 0) >= 0;
+        entry.permissions = st.st_mode & 0777;
+        return entry;
     }
-    temp->commit();
-    syncFolderOf(target);
-    return Replaced::Yes;
-}
 
-// What a new file could not carry over: more names than one, set-id bits, an access list.
-bool onlyInPlaceKeeps(const std::string& path, const struct stat& st) {
-    return st.st_nlink > 1 || (st.st_mode & (S_ISUID | S_ISGID)) != 0 ||
-           ::getxattr(path.c_str(), "system.posix_acl_access", nullptr, 0) >= 0;
-}
+    std::unique_ptr<keymap::OpenFile> openForReading(const std::string& path) override {
+        UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+        if (!fd.valid()) fail(errno);
+        auto file = std::make_unique<PosixFile>(std::move(fd));
+        if (file->folder()) fail(EISDIR);
+        return file;
+    }
+
+    std::unique_ptr<keymap::OpenFile> openForWriting(const std::string& path,
+                                                     bool create) override {
+        UniqueFd fd(::open(path.c_str(),
+                           O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0),
+                           0666));
+        if (!fd.valid()) fail(errno);
+        return std::make_unique<PosixFile>(std::move(fd));
+    }
+
+    std::unique_ptr<keymap::OpenFile> createNew(const std::string& path,
+                                                std::uint32_t permissions) override {
+        // The umask may take bits away; the exact ones come with the old file's attributes.
+        UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                           static_cast<mode_t>(permissions)));
+        if (!fd.valid()) {
+            const int error = errno;
+            using Kind = keymap::SystemError::Kind;
+            fail(error, error == EEXIST                     ? Kind::Exists
+                        : error == EACCES || error == EPERM ? Kind::Refused
+                                                            : Kind::Failed);
+        }
+        // Held while it lives, so that another save does not take it for a leftover.
+        ::flock(fd.get(), LOCK_EX);
+        return std::make_unique<PosixFile>(std::move(fd));
+    }
+
+    bool takeAttributesOf(const std::string& path, keymap::OpenFile& file) override {
+        const int fd = static_cast<PosixFile&>(file).fd();
+        struct stat old {};
+        {
+            UniqueFd oldFd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+            // A file we cannot read keeps its flags to itself; the in-place write keeps them.
+            if (!oldFd.valid() || ::fstat(oldFd.get(), &old) != 0) return false;
+            if ((inodeFlags(oldFd.get()) & ~inodeFlags(fd)) != 0) return false;
+        }
+        if (!copyExtendedAttributes(path, fd)) return false;
+        struct stat made {};
+        if (::fstat(fd, &made) != 0) fail(errno);
+        if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
+            ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+            return false;
+        }
+        if (::fchmod(fd, old.st_mode & 07777) != 0) fail(errno);
+        return true;
+    }
+
+    void replace(const std::string& from, const std::string& to, bool /*replacing*/) override {
+        if (::rename(from.c_str(), to.c_str()) != 0) {
+            const int error = errno;
+            // A bind-mounted file, a sticky folder, another file system under the name.
+            const bool refused =
+                error == EBUSY || error == EXDEV || error == EPERM || error == EACCES;
+            fail(error,
+                 refused ? keymap::SystemError::Kind::Refused : keymap::SystemError::Kind::Failed);
+        }
+        // The folder's entry reaches the disk too; some file systems cannot sync a folder, and
+        // the file itself is in place by then, so this is best effort.
+        UniqueFd folder(::open(folderOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (folder.valid()) ::fsync(folder.get());
+    }
+
+    void remove(const std::string& path) noexcept override { ::unlink(path.c_str()); }
+
+    void removeLeftover(const std::string& path) override {
+        UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat st {};
+        if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+        // A save still writing it holds its lock.
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) ::unlink(path.c_str());
+    }
+
+    std::vector<std::string> namesBeside(const std::string& path, std::string_view prefix,
+                                         std::string_view suffix) override {
+        struct CloseDir {
+            void operator()(DIR* dir) const { ::closedir(dir); }
+        };
+        std::vector<std::string> names;
+        const std::unique_ptr<DIR, CloseDir> dir(::opendir(folderOf(path).c_str()));
+        if (!dir) return names;
+        while (const dirent* entry = ::readdir(dir.get())) {
+            const std::string_view name = entry->d_name;
+            if (name.starts_with(prefix) && name.ends_with(suffix)) names.emplace_back(name);
+        }
+        return names;
+    }
+
+    std::string nameOf(const std::string& path) const override { return baseOf(path); }
+
+    std::string beside(const std::string& path, const std::string& name) const override {
+        return joinPath(folderOf(path), name);
+    }
+};
 
 }  // namespace
 
@@ -348,80 +373,28 @@ void ignoreFileSizeSignal() {
 
 PosixTextFiles::PosixTextFiles(std::string directory) : directory_(std::move(directory)) {}
 
-std::string PosixTextFiles::fullPath(const std::string& name) const {
-    if (!name.empty() && name.front() == '/') return name;
+std::string PosixTextFiles::folder() const {
     std::string folder = directory_;
     if (folder.empty() || folder.front() != '/') {
         folder = folder.empty() ? currentDirectory() : joinPath(currentDirectory(), folder);
     }
-    return joinPath(folder, name);
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+std::string PosixTextFiles::fullPath(const std::string& name) const {
+    if (!name.empty() && name.front() == '/') return name;
+    return joinPath(folder(), name);
 }
 
 std::string PosixTextFiles::readWhole(const std::string& name) {
-    const std::string path = fullPath(name);
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!fd.valid()) failOpen(path, errno);
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) failOpen(path, errno);
-    if (S_ISDIR(st.st_mode)) failOpen(path, EISDIR);
-    std::string bytes;
-    if (S_ISREG(st.st_mode)) {
-        if (static_cast<std::size_t>(st.st_size) > keymap::kMaxFileBytes) failTooLong(path);
-        bytes.reserve(static_cast<std::size_t>(st.st_size));
-    }
-    char chunk[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            failOpen(path, errno);
-        }
-        if (bytes.size() + static_cast<std::size_t>(n) > keymap::kMaxFileBytes) failTooLong(path);
-        bytes.append(chunk, static_cast<std::size_t>(n));
-    }
-    return bytes;
+    PosixFileSystem files;
+    return keymap::readFile(files, fullPath(name));
 }
 
 void PosixTextFiles::writeWhole(const std::string& name, const std::string& bytes) {
-    const std::string path = fullPath(name);
-    struct stat entry {};
-    if (::lstat(path.c_str(), &entry) != 0) {
-        if (errno != ENOENT) failCreate(path, errno);
-        replaceAtomically(path, path, nullptr, bytes);
-        return;
-    }
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        // A link to a file not there yet creates that file, as creating through it always did.
-        if (errno != ENOENT) failCreate(path, errno);
-        writeInPlace(path, bytes, true);
-        return;
-    }
-    if (S_ISDIR(st.st_mode)) failCreate(path, EISDIR);
-    if (!S_ISREG(st.st_mode)) {
-        writeInPlace(path, bytes, false);
-        return;
-    }
-    // A file without any write bit counts as read-only even for root, who could write it.
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) failReadOnly(path);
-    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
-        const int error = errno;
-        // The file's own bits refuse us, not a folder on the way or the file system.
-        if (error == EACCES &&
-            ::faccessat(AT_FDCWD, folderOf(path).c_str(), W_OK | X_OK, AT_EACCESS) == 0) {
-            failReadOnly(path);
-        }
-        failCreate(path, error);
-    }
-    // Through a symbolic link the file it names is written, not the link.
-    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr),
-                                                           &std::free);
-    const std::string target = real ? std::string(real.get()) : path;
-    if (onlyInPlaceKeeps(target, st) ||
-        replaceAtomically(target, path, &st, bytes) == Replaced::UseInPlace) {
-        writeInPlace(path, bytes, false);
-    }
+    PosixFileSystem files;
+    keymap::saveFile(files, fullPath(name), bytes);
 }
 
 bool PosixTextFiles::exists(const std::string& name) {
@@ -447,7 +420,7 @@ std::optional<keymap::FileStamp> PosixTextFiles::stampOf(const std::string& name
 }
 
 std::unique_ptr<keymap::FolderLock> PosixTextFiles::lockFolder() {
-    return lockFolderAt(folderOf(fullPath("itemindex.itm")));
+    return lockFolderAt(folder());
 }
 
 }  // namespace dialdeck::hostlinux

@@ -23,6 +23,8 @@ class PosixTextFiles : public keymap::TextFiles {
 
     // The full path that messages name: a bare name is taken relative to the folder.
     std::string fullPath(const std::string& name) const override;
+    // The folder itself, as a full path: the one the lock holds.
+    std::string folder() const;
 
   private:
     std::string directory_;  // empty: the current directory
