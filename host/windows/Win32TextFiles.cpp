@@ -6,7 +6,6 @@
 #include <cwchar>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "host/windows/SystemMessage.h"
 #include "host/windows/UniqueHandle.h"
 #include "host/windows/Win32.h"
+#include "keymap/FileSystem.h"
 #include "keymap/LineBuffer.h"
 #include "utf8/Utf8.h"
 
@@ -49,20 +49,9 @@ std::string errorText(DWORD error) {
     return utf8(systemMessage(error));
 }
 
-[[noreturn]] void failOpen(const std::wstring& path, DWORD error) {
-    throw keymap::FileError(keymap::cannotOpenMessage(utf8(path), errorText(error)));
-}
-
-[[noreturn]] void failCreate(const std::wstring& path, DWORD error) {
-    throw keymap::FileError(keymap::cannotCreateMessage(utf8(path), errorText(error)));
-}
-
-[[noreturn]] void failReadOnly(const std::wstring& path) {
-    throw keymap::FileError(keymap::cannotCreateMessage(utf8(path), keymap::kFileIsReadOnly));
-}
-
-[[noreturn]] void failTooLong(const std::wstring& path) {
-    throw keymap::FileError(keymap::textExceedsCapacityMessage(utf8(path)));
+[[noreturn]] void fail(DWORD error,
+                       keymap::SystemError::Kind kind = keymap::SystemError::Kind::Failed) {
+    throw keymap::SystemError(errorText(error), kind);
 }
 
 std::wstring currentDirectory() {
@@ -123,24 +112,6 @@ std::wstring finalPath(const std::wstring& path) {
     }
 }
 
-// The names of our temporary files beside `base`: ".<base>.<12 hex digits>.tmp".
-std::wstring tempPrefix(const std::wstring& base) {
-    return L"." + base + L".";
-}
-
-bool isTempName(std::wstring_view entry, const std::wstring& base) {
-    const std::wstring prefix = tempPrefix(base);
-    constexpr std::size_t kDigits = 12;
-    if (entry.size() != prefix.size() + kDigits + 4 ||
-        ::_wcsnicmp(entry.data(), prefix.c_str(), prefix.size()) != 0 ||
-        ::_wcsnicmp(entry.data() + prefix.size() + kDigits, L".tmp", 4) != 0) {
-        return false;
-    }
-    return std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(prefix.size()),
-                       entry.begin() + static_cast<std::ptrdiff_t>(prefix.size() + kDigits),
-                       [](wchar_t c) { return std::wcschr(L"0123456789abcdef", c) != nullptr; });
-}
-
 class FindHandle {
   public:
     explicit FindHandle(HANDLE handle) : handle_(handle) {}
@@ -155,81 +126,6 @@ class FindHandle {
   private:
     HANDLE handle_;
 };
-
-// Removes the temporary files that killed saves left beside `base`. A running save holds its
-// temporary file open without delete sharing, so one still being written cannot be deleted and
-// stays.
-void removeLeftovers(const std::wstring& folder, const std::wstring& base) {
-    WIN32_FIND_DATAW entry{};
-    const FindHandle find(::FindFirstFileExW(joinPath(folder, tempPrefix(base) + L"*.tmp").c_str(),
-                                             FindExInfoBasic, &entry, FindExSearchNameMatch,
-                                             nullptr, 0));
-    if (!find.valid()) return;
-    do {
-        constexpr DWORD kNotOurs =
-            FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_REPARSE_POINT;
-        if ((entry.dwFileAttributes & kNotOurs) == 0 && isTempName(entry.cFileName, base)) {
-            ::DeleteFileW(joinPath(folder, entry.cFileName).c_str());
-        }
-    } while (::FindNextFileW(find.get(), &entry));
-}
-
-// A new file beside the target, open without any sharing while it lives; deleted again unless
-// committed.
-class TempFile {
-  public:
-    TempFile(std::wstring path, HANDLE handle) : path_(std::move(path)), handle_(handle) {}
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    ~TempFile() {
-        handle_.close();
-        if (!committed_) ::DeleteFileW(path_.c_str());
-    }
-    const std::wstring& path() const { return path_; }
-    UniqueHandle& handle() { return handle_; }
-    void commit() { committed_ = true; }
-
-  private:
-    std::wstring path_;
-    UniqueHandle handle_;
-    bool committed_ = false;
-};
-
-// A new temporary file beside `target`, or nothing with `error` set when the folder takes none.
-std::unique_ptr<TempFile> createTempBeside(const std::wstring& target, DWORD& error) {
-    const std::wstring stem = joinPath(folderOf(target), tempPrefix(fileNameOf(target)));
-    std::random_device seed;
-    std::mt19937_64 random(seed());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        wchar_t suffix[32];
-        ::swprintf(suffix, 32, L"%012llx.tmp",
-                   static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFULL));
-        std::wstring path = stem + suffix;
-        const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                            FILE_ATTRIBUTE_HIDDEN, nullptr);
-        if (handle != INVALID_HANDLE_VALUE)
-            return std::make_unique<TempFile>(std::move(path), handle);
-        error = ::GetLastError();
-        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return nullptr;
-    }
-    error = ERROR_FILE_EXISTS;
-    return nullptr;
-}
-
-// stalled: the error when the file takes no byte (a serial device past its time limit).
-void writeAll(HANDLE file, const std::string& bytes, const std::wstring& shown, DWORD stalled) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const DWORD chunk =
-            static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, std::size_t{1} << 30));
-        DWORD written = 0;
-        if (!::WriteFile(file, bytes.data() + done, chunk, &written, nullptr)) {
-            failCreate(shown, ::GetLastError());
-        }
-        if (written == 0) failCreate(shown, stalled);
-        done += written;
-    }
-}
 
 // A serial device neither holds a read until bytes come nor a write for longer than the limit.
 void limitWaits(HANDLE device) {
@@ -247,33 +143,99 @@ bool onDisk(HANDLE file) {
     return ::GetFileType(file) == FILE_TYPE_DISK;
 }
 
-// The write through the open target itself. A file on the disk first grows to the new length
-// (a full disk fails before a byte of the old content changes), then the new content goes over
-// the old and the file takes its new length; a device just takes the bytes.
-void writeInPlace(HANDLE file, const std::string& bytes, const std::wstring& shown) {
-    if (!onDisk(file)) {
-        limitWaits(file);
-        writeAll(file, bytes, shown, ERROR_TIMEOUT);
-        return;
+// An open file or device. A temporary file of a save is hidden while it is one: it takes the
+// attributes it is to have once its handle is closed.
+class Win32File : public keymap::OpenFile {
+  public:
+    explicit Win32File(UniqueHandle handle) : handle_(std::move(handle)) {
+        onDisk_ = hostwindows::onDisk(handle_.get());
+        if (!onDisk_) limitWaits(handle_.get());
     }
-    LARGE_INTEGER size{};
-    size.QuadPart = static_cast<LONGLONG>(bytes.size());
-    LARGE_INTEGER old{};
-    if (!::GetFileSizeEx(file, &old)) failCreate(shown, ::GetLastError());
-    if (size.QuadPart > old.QuadPart &&
-        (!::SetFilePointerEx(file, size, nullptr, FILE_BEGIN) || !::SetEndOfFile(file))) {
-        failCreate(shown, ::GetLastError());
+    Win32File(UniqueHandle handle, std::wstring temporaryPath) : Win32File(std::move(handle)) {
+        temporaryPath_ = std::move(temporaryPath);
     }
-    if (!::SetFilePointerEx(file, LARGE_INTEGER{}, nullptr, FILE_BEGIN)) {
-        failCreate(shown, ::GetLastError());
+    void setAttributesOnClose(DWORD attributes) { attributesOnClose_ = attributes; }
+
+    bool onDisk() const override { return onDisk_; }
+
+    std::uint64_t size() override {
+        LARGE_INTEGER size{};
+        return ::GetFileSizeEx(handle_.get(), &size) ? static_cast<std::uint64_t>(size.QuadPart)
+                                                     : 0;
     }
-    writeAll(file, bytes, shown, ERROR_WRITE_FAULT);
-    if (!::SetEndOfFile(file) || !::FlushFileBuffers(file)) failCreate(shown, ::GetLastError());
-}
+
+    std::size_t read(char* into, std::size_t count) override {
+        DWORD read = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(count, std::size_t{1} << 30));
+        if (!::ReadFile(handle_.get(), into, chunk, &read, nullptr)) {
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
+            fail(error);
+        }
+        return read;
+    }
+
+    // The file grows to the new length first; it takes its final one after the write.
+    void reserve(std::uint64_t size) override {
+        LARGE_INTEGER length{};
+        length.QuadPart = static_cast<LONGLONG>(size);
+        LARGE_INTEGER old{};
+        if (!::GetFileSizeEx(handle_.get(), &old)) fail(::GetLastError());
+        if (length.QuadPart > old.QuadPart &&
+            (!::SetFilePointerEx(handle_.get(), length, nullptr, FILE_BEGIN) ||
+             !::SetEndOfFile(handle_.get()))) {
+            fail(::GetLastError());
+        }
+        if (!::SetFilePointerEx(handle_.get(), LARGE_INTEGER{}, nullptr, FILE_BEGIN)) {
+            fail(::GetLastError());
+        }
+    }
+
+    void write(std::string_view bytes) override {
+        // A file that takes no byte: a serial device past its time limit, or a disk that fails.
+        const DWORD stalled = onDisk_ ? ERROR_WRITE_FAULT : ERROR_TIMEOUT;
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const DWORD chunk = static_cast<DWORD>(
+                std::min<std::size_t>(bytes.size() - done, std::size_t{1} << 30));
+            DWORD written = 0;
+            if (!::WriteFile(handle_.get(), bytes.data() + done, chunk, &written, nullptr)) {
+                fail(::GetLastError());
+            }
+            if (written == 0) fail(stalled);
+            done += written;
+        }
+    }
+
+    void setLength(std::uint64_t size) override {
+        LARGE_INTEGER length{};
+        length.QuadPart = static_cast<LONGLONG>(size);
+        if (!::SetFilePointerEx(handle_.get(), length, nullptr, FILE_BEGIN) ||
+            !::SetEndOfFile(handle_.get())) {
+            fail(::GetLastError());
+        }
+    }
+
+    void flush() override {
+        if (!::FlushFileBuffers(handle_.get())) fail(::GetLastError());
+    }
+
+    void close() override {
+        if (!handle_.close()) fail(::GetLastError());
+        if (!temporaryPath_.empty())
+            ::SetFileAttributesW(temporaryPath_.c_str(), attributesOnClose_);
+    }
+
+  private:
+    UniqueHandle handle_;
+    bool onDisk_ = false;
+    std::wstring temporaryPath_;
+    DWORD attributesOnClose_ = FILE_ATTRIBUTE_NORMAL;
+};
 
 // No sharing: while Dialdeck writes the file nobody else opens it, and a file another program
 // has open fails the save with the system's text.
-UniqueHandle openForWriting(const std::wstring& path, DWORD disposition) {
+UniqueHandle openForWritingHandle(const std::wstring& path, DWORD disposition) {
     return UniqueHandle(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, disposition,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
 }
@@ -288,58 +250,174 @@ bool mayRemove(const std::wstring& path) {
     return file.valid();
 }
 
-enum class Replaced { Yes, UseInPlace };
-
-// The atomic replace of `target` (attributes: the old file's, when there is one). Gives
-// UseInPlace where the folder takes no new file or the old file cannot be replaced.
-Replaced replaceAtomically(const std::wstring& target, const std::wstring& shown, bool existed,
-                           DWORD attributes, const std::string& bytes) {
-    removeLeftovers(folderOf(target), fileNameOf(target));
-    DWORD error = 0;
-    const std::unique_ptr<TempFile> temp = createTempBeside(target, error);
-    if (!temp) {
-        if (existed && error == ERROR_ACCESS_DENIED) return Replaced::UseInPlace;
-        failCreate(shown, error);
-    }
-    writeAll(temp->handle().get(), bytes, shown, ERROR_WRITE_FAULT);
-    if (!::FlushFileBuffers(temp->handle().get())) failCreate(shown, ::GetLastError());
-    if (!temp->handle().close()) failCreate(shown, ::GetLastError());
-    // The new file is hidden while it is a temporary file only; a replacing one takes the old
-    // file's attributes itself, for systems whose ReplaceFileW does not carry them over.
-    constexpr DWORD kept = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                           FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-    ::SetFileAttributesW(temp->path().c_str(), existed && (attributes & kept)
-                                                   ? attributes & kept
-                                                   : FILE_ATTRIBUTE_NORMAL);
-    if (!existed) {
-        if (!::MoveFileExW(temp->path().c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
-            failCreate(shown, ::GetLastError());
-        }
-        temp->commit();
-        return Replaced::Yes;
-    }
-    // The old file's access list, attributes and creation time go to the new one.
-    if (::ReplaceFileW(target.c_str(), temp->path().c_str(), nullptr,
-                       REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
-        temp->commit();
-        return Replaced::Yes;
-    }
-    error = ::GetLastError();
-    if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
-        // The old file is gone already: the new content takes its name, or at least stays.
-        temp->commit();
-        if (::MoveFileExW(temp->path().c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
-            return Replaced::Yes;
-        }
-        failCreate(shown, ::GetLastError());
-    }
-    // Someone holds the file without delete sharing, or it is on a volume of its own.
-    if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
-        error == ERROR_UNABLE_TO_REMOVE_REPLACED || error == ERROR_NOT_SAME_DEVICE) {
-        return Replaced::UseInPlace;
-    }
-    failCreate(shown, error);
+bool notFound(DWORD error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
+
+// The operations of a save through the wide Win32 calls. ReplaceFileW gives the new file the
+// old one's security, attributes, creation time and streams itself.
+class Win32FileSystem : public keymap::FileSystem {
+  public:
+    keymap::FileEntry examine(const std::string& name) override {
+        using Kind = keymap::FileEntry::Kind;
+        const std::wstring path = wide(name);
+        keymap::FileEntry entry;
+        // A read-only file is read-only for administrators too, who could open it for writing.
+        const DWORD attributes = ::GetFileAttributesW(path.c_str());
+        const bool known = attributes != INVALID_FILE_ATTRIBUTES;
+        if (known && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            entry.kind = Kind::Folder;
+            entry.refusal = errorText(ERROR_ACCESS_DENIED);
+            return entry;
+        }
+        entry.kind = Kind::File;
+        if (known && (attributes & FILE_ATTRIBUTE_READONLY)) {
+            entry.readOnly = true;
+            return entry;
+        }
+        const bool link = known && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+        // The file must take a writer now, or the replace would go where a write could not: a
+        // file not writable by this user, one another program holds without write sharing.
+        UniqueHandle file = openForWritingHandle(path, OPEN_EXISTING);
+        if (!file.valid()) {
+            const DWORD error = ::GetLastError();
+            if (notFound(error)) {
+                entry.kind = link ? Kind::LinkToNothing : Kind::Missing;
+            } else {
+                entry.refusal = errorText(error);
+            }
+            return entry;
+        }
+        // A device (NUL, COM1 in any folder) is never replaced.
+        if (!onDisk(file.get())) {
+            entry.kind = Kind::Device;
+            return entry;
+        }
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!::GetFileInformationByHandle(file.get(), &info)) fail(::GetLastError());
+        file.close();
+        entry.names = info.nNumberOfLinks;
+        const std::wstring target = link ? finalPath(path) : path;
+        entry.target = utf8(target);
+        entry.keptOnlyInPlace = !mayRemove(target);
+        return entry;
+    }
+
+    std::unique_ptr<keymap::OpenFile> openForReading(const std::string& path) override {
+        // Other readers only: a file another program is writing fails with the system's text
+        // rather than being read half written, and nobody writes it while it is read.
+        UniqueHandle file(::CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file.valid()) fail(::GetLastError());
+        return std::make_unique<Win32File>(std::move(file));
+    }
+
+    std::unique_ptr<keymap::OpenFile> openForWriting(const std::string& path,
+                                                     bool create) override {
+        UniqueHandle file = openForWritingHandle(wide(path), create ? OPEN_ALWAYS : OPEN_EXISTING);
+        if (!file.valid()) fail(::GetLastError());
+        return std::make_unique<Win32File>(std::move(file));
+    }
+
+    // No permission bits to give: the folder's access list gives the new file its own.
+    std::unique_ptr<keymap::OpenFile> createNew(const std::string& path,
+                                                std::uint32_t /*permissions*/) override {
+        std::wstring widePath = wide(path);
+        UniqueHandle file(::CreateFileW(widePath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_HIDDEN, nullptr));
+        if (!file.valid()) {
+            const DWORD error = ::GetLastError();
+            using Kind = keymap::SystemError::Kind;
+            fail(error, error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? Kind::Exists
+                        : error == ERROR_ACCESS_DENIED                              ? Kind::Refused
+                                                                                    : Kind::Failed);
+        }
+        return std::make_unique<Win32File>(std::move(file), std::move(widePath));
+    }
+
+    // The attributes a replacing file takes itself, for systems whose ReplaceFileW does not
+    // carry them over; the rest comes with ReplaceFileW.
+    bool takeAttributesOf(const std::string& path, keymap::OpenFile& file) override {
+        constexpr DWORD kKept = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
+                                FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+        const DWORD attributes = ::GetFileAttributesW(wide(path).c_str());
+        const DWORD kept = attributes != INVALID_FILE_ATTRIBUTES ? attributes & kKept : 0;
+        static_cast<Win32File&>(file).setAttributesOnClose(kept != 0 ? kept
+                                                                     : FILE_ATTRIBUTE_NORMAL);
+        return true;
+    }
+
+    void replace(const std::string& fromName, const std::string& toName, bool replacing) override {
+        const std::wstring from = wide(fromName);
+        const std::wstring to = wide(toName);
+        if (!replacing) {
+            if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH))
+                fail(::GetLastError());
+            return;
+        }
+        if (::ReplaceFileW(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                           nullptr, nullptr)) {
+            return;
+        }
+        const DWORD error = ::GetLastError();
+        using Kind = keymap::SystemError::Kind;
+        if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
+            // The old file is gone already: the new content takes its name, or at least stays.
+            if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return;
+            fail(::GetLastError(), Kind::NewFileKept);
+        }
+        // Someone holds the file without delete sharing, or it is on a volume of its own.
+        const bool refused = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ||
+                             error == ERROR_UNABLE_TO_REMOVE_REPLACED ||
+                             error == ERROR_NOT_SAME_DEVICE;
+        fail(error, refused ? Kind::Refused : Kind::Failed);
+    }
+
+    void remove(const std::string& path) noexcept override { ::DeleteFileW(wide(path).c_str()); }
+
+    // A running save holds its temporary file open without delete sharing, so one still being
+    // written cannot be deleted and stays.
+    void removeLeftover(const std::string& path) override {
+        const std::wstring widePath = wide(path);
+        const DWORD attributes = ::GetFileAttributesW(widePath.c_str());
+        constexpr DWORD kNotOurs =
+            FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_REPARSE_POINT;
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kNotOurs) == 0)
+            ::DeleteFileW(widePath.c_str());
+    }
+
+    std::vector<std::string> namesBeside(const std::string& path, std::string_view prefix,
+                                         std::string_view suffix) override {
+        const std::wstring widePrefix = wide(prefix);
+        const std::wstring wideSuffix = wide(suffix);
+        std::vector<std::string> names;
+        WIN32_FIND_DATAW entry{};
+        const FindHandle find(::FindFirstFileExW(
+            joinPath(folderOf(wide(path)), widePrefix + L"*" + wideSuffix).c_str(), FindExInfoBasic,
+            &entry, FindExSearchNameMatch, nullptr, 0));
+        if (!find.valid()) return names;
+        do {
+            // The pattern matches short names too: the long one must match as the system
+            // compares names, without regard to case.
+            const std::wstring_view name = entry.cFileName;
+            if (name.size() >= widePrefix.size() + wideSuffix.size() &&
+                ::_wcsnicmp(name.data(), widePrefix.c_str(), widePrefix.size()) == 0 &&
+                ::_wcsnicmp(name.data() + name.size() - wideSuffix.size(), wideSuffix.c_str(),
+                            wideSuffix.size()) == 0) {
+                names.push_back(utf8(name));
+            }
+        } while (::FindNextFileW(find.get(), &entry));
+        return names;
+    }
+
+    std::string nameOf(const std::string& path) const override {
+        return utf8(fileNameOf(wide(path)));
+    }
+
+    std::string beside(const std::string& path, const std::string& name) const override {
+        return utf8(joinPath(folderOf(wide(path)), wide(name)));
+    }
+};
 
 }  // namespace
 
@@ -354,94 +432,33 @@ std::string Win32TextFiles::displayText(std::string_view line) const {
     return keymap::displayText(line);
 }
 
-std::string Win32TextFiles::fullPath(const std::string& name) const {
-    const std::wstring wideName = wide(name);
-    if (isAbsolute(wideName)) return name;
+std::wstring Win32TextFiles::folder() const {
     std::wstring folder = wide(folder_);
     if (!isAbsolute(folder)) {
         folder = folder.empty() ? currentDirectory() : joinPath(currentDirectory(), folder);
     }
-    return utf8(joinPath(folder, wideName));
+    // Without a separator at the end, but for the root of a drive.
+    while (folder.size() > 1 && isSeparator(folder.back()) &&
+           !(folder.size() == 3 && folder[1] == L':')) {
+        folder.pop_back();
+    }
+    return folder;
+}
+
+std::string Win32TextFiles::fullPath(const std::string& name) const {
+    const std::wstring wideName = wide(name);
+    if (isAbsolute(wideName)) return name;
+    return utf8(joinPath(folder(), wideName));
 }
 
 std::string Win32TextFiles::readWhole(const std::string& name) {
-    const std::wstring path = wide(fullPath(name));
-    // Other readers only: a file another program is writing fails with the system's text
-    // rather than being read half written, and nobody writes it while it is read.
-    UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) failOpen(path, ::GetLastError());
-    std::string bytes;
-    if (onDisk(file.get())) {
-        LARGE_INTEGER size{};
-        if (::GetFileSizeEx(file.get(), &size)) {
-            if (static_cast<std::uint64_t>(size.QuadPart) > keymap::kMaxFileBytes)
-                failTooLong(path);
-            bytes.reserve(static_cast<std::size_t>(size.QuadPart));
-        }
-    } else {
-        limitWaits(file.get());
-    }
-    std::vector<char> chunk(65536);
-    for (;;) {
-        DWORD read = 0;
-        if (!::ReadFile(file.get(), chunk.data(), static_cast<DWORD>(chunk.size()), &read,
-                        nullptr)) {
-            const DWORD error = ::GetLastError();
-            if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) break;
-            failOpen(path, error);
-        }
-        if (read == 0) break;
-        if (bytes.size() + read > keymap::kMaxFileBytes) failTooLong(path);
-        bytes.append(chunk.data(), read);
-    }
-    return bytes;
+    Win32FileSystem files;
+    return keymap::readFile(files, fullPath(name));
 }
 
 void Win32TextFiles::writeWhole(const std::string& name, const std::string& bytes) {
-    const std::wstring path = wide(fullPath(name));
-    // A read-only file is read-only for administrators too, who could open it for writing.
-    const DWORD entry = ::GetFileAttributesW(path.c_str());
-    const bool known = entry != INVALID_FILE_ATTRIBUTES;
-    if (known && (entry & FILE_ATTRIBUTE_DIRECTORY)) failCreate(path, ERROR_ACCESS_DENIED);
-    if (known && (entry & FILE_ATTRIBUTE_READONLY)) failReadOnly(path);
-    const bool link = known && (entry & FILE_ATTRIBUTE_REPARSE_POINT);
-    // The file must take a writer now, or the replace would go where a write could not: a
-    // file not writable by this user, one another program holds without write sharing.
-    UniqueHandle file = openForWriting(path, OPEN_EXISTING);
-    if (!file.valid()) {
-        const DWORD error = ::GetLastError();
-        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) failCreate(path, error);
-        if (link) {
-            // A link to a file not there yet creates that file, as creating through it always did.
-            file = openForWriting(path, OPEN_ALWAYS);
-            if (!file.valid()) failCreate(path, ::GetLastError());
-            writeInPlace(file.get(), bytes, path);
-            return;
-        }
-        replaceAtomically(path, path, false, 0, bytes);
-        return;
-    }
-    // A device (NUL, COM1 in any folder) is never replaced.
-    if (!onDisk(file.get())) {
-        writeInPlace(file.get(), bytes, path);
-        return;
-    }
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(file.get(), &info)) failCreate(path, ::GetLastError());
-    // A new file would part the names of a file that has several.
-    if (info.nNumberOfLinks > 1) {
-        writeInPlace(file.get(), bytes, path);
-        return;
-    }
-    file.close();
-    const std::wstring target = link ? finalPath(path) : path;
-    if (!mayRemove(target) || replaceAtomically(target, path, true, info.dwFileAttributes, bytes) ==
-                                  Replaced::UseInPlace) {
-        file = openForWriting(path, OPEN_EXISTING);
-        if (!file.valid()) failCreate(path, ::GetLastError());
-        writeInPlace(file.get(), bytes, path);
-    }
+    Win32FileSystem files;
+    keymap::saveFile(files, fullPath(name), bytes);
 }
 
 bool Win32TextFiles::exists(const std::string& name) {
@@ -485,7 +502,7 @@ std::optional<keymap::FileStamp> Win32TextFiles::stampOf(const std::string& name
 }
 
 std::unique_ptr<keymap::FolderLock> Win32TextFiles::lockFolder() {
-    const std::wstring folder = folderOf(wide(fullPath("itemindex.itm")));
+    const std::wstring folder = this->folder();
     return lockFolderAt(folder, utf8(folder));
 }
 

@@ -55,6 +55,9 @@ class Win32TextFiles : public keymap::TextFiles {
     std::string fullPath(const std::string& name) const;
 
   private:
+    // The folder itself, as a full path: the one the lock holds.
+    std::wstring folder() const;
+
     std::string folder_;  // empty: the current directory
     std::uint32_t codePage_ = systemCodePage();
 };
