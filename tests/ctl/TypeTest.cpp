@@ -173,7 +173,7 @@ TEST_F(TypeTest, NothingIsPressedWhenTheTextOrTheLayoutIsWrong) {
     const std::string ownLayout = writeFile("own.txt", "2 a b\n3 c\n");
     const std::string twiceLayout = writeFile("twice.txt", "2 \xc3\xa4\n3 \xc3\xa4\n");
     const std::string keylessLayout = writeFile("keyless.txt", "# 2 a b c\n");
-    const std::string folder = std::filesystem::path(::testing::TempDir()) / "layouts";
+    const std::string folder = (std::filesystem::path(::testing::TempDir()) / "layouts").string();
     std::filesystem::create_directories(folder);
     struct Case {
         std::vector<std::string> args;
