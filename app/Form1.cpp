@@ -5,6 +5,8 @@
 #include <QEvent>
 #include <QLayout>
 #include <QLineEdit>
+#include <QScreen>
+#include <QWindow>
 
 #include "app/Drawing.h"
 #include "app/Pictures.h"
@@ -82,9 +84,17 @@ void TForm1::changeEvent(QEvent* event) {
 void TForm1::showEvent(QShowEvent* event) {
     if (!centred_) {
         centred_ = true;
+        connect(windowHandle(), &QWindow::screenChanged, this, &TForm1::followScreen);
+        followScreen(screen());
+        fitToScreen();  // before the first showing
         centreOnScreen(this);
     }
     QMainWindow::showEvent(event);
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    if (centred_) fitToScreenSoon();
 }
 
 }  // namespace dialdeck::app

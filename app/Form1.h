@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QString>
 
+#include "app/AfterThisEvent.h"
 #include "app/ComboAssignmentBoxes.h"
 #include "app/ErrorBox.h"
 #include "app/Keypad.h"
@@ -30,10 +31,13 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
+class QScreen;
 class QTimer;
 class QToolButton;
 
 namespace dialdeck::app {
+
+class ScrolledClientArea;
 
 // What the two status lines (Label24, Label25) say while the phone in use is open, or not.
 struct StatusLines {
@@ -116,12 +120,18 @@ class TForm1 : public QMainWindow {
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
   private:
     // The window takes the system's button-face colour.
     void paintButtonFace();
     QWidget* createClientArea();
+    // Where the screen is too small for the window, its client area scrolls; where the whole
+    // window fits, nothing of it differs from a window that never scrolled.
+    void fitToScreen();
+    void fitToScreenSoon();
+    void followScreen(QScreen* screen);
     void createStatusLines(QWidget* client);
     void createKeypad(QWidget* client);
     void createAssignmentTable(QWidget* client);
@@ -157,7 +167,12 @@ class TForm1 : public QMainWindow {
     QSet<const QObject*> routedControls_;
     QDialog* authorBox_ = nullptr;
     bool centred_ = false;
-    bool saveQueued_ = false;
+    QWidget* clientArea_ = nullptr;
+    ScrolledClientArea* scroller_ = nullptr;
+    QMetaObject::Connection screenRoom_;
+    AfterThisEvent saveAfterThisEvent_{this, [this] { saveFinishedEdit(); }};
+    AfterThisEvent fitAfterThisEvent_{this, [this] { fitToScreen(); }};
+
     // A failed save has been told to the user, and no save has succeeded since.
     bool saveFailureTold_ = false;
     // A box about a failed save is open.

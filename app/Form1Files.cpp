@@ -27,15 +27,7 @@ void TForm1::FormCreate() {
 void TForm1::saveFinishedEditSoon() {
     // After the event that finished the edit, which may still change the box's text; one save
     // for the several signals of one edit.
-    if (saveQueued_) return;
-    saveQueued_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            saveQueued_ = false;
-            saveFinishedEdit();
-        },
-        Qt::QueuedConnection);
+    saveAfterThisEvent_.ask();
 }
 
 void TForm1::saveFinishedEdit() {

@@ -1,20 +1,28 @@
+#include <algorithm>
+#include <memory>
+
 #include <QAction>
 #include <QComboBox>
 #include <QCompleter>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QStringListModel>
+#include <QStyle>
 #include <QToolButton>
+#include <QWindow>
 
 #include "app/AssignmentComboBox.h"
 #include "app/Drawing.h"
 #include "app/Form1.h"
 #include "app/KeypadPictureButton.h"
 #include "app/Pictures.h"
+#include "app/ScrolledClientArea.h"
 
 // The parts of the main window and where they stand.
 
@@ -38,7 +46,75 @@ QWidget* TForm1::createClientArea() {
     client->setObjectName(QStringLiteral("ClientArea"));
     client->setFixedSize(kClientWidth, kClientHeight);
     setCentralWidget(client);
+    clientArea_ = client;
     return client;
+}
+
+void TForm1::fitToScreen() {
+    const QScreen* screen = this->screen();
+    if (screen == nullptr) return;
+    // The frame is known once the window is shown; before, the room may come out a little large,
+    // and the next move (the frame's arrival among them) looks again.
+    const QMargins frame = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+    const QRect available = screen->availableGeometry();
+    const QSize room = available.size().shrunkBy(frame) -
+                       QSize(0, menuBar()->isVisible() ? menuBar()->sizeHint().height() : 0);
+    const QSize client = clientArea_->size();
+    // The client area changes hands; the focus stays where it was.
+    QWidget* const focused = clientArea_->isAncestorOf(focusWidget()) ? focusWidget() : nullptr;
+    const auto keepFocus = [focused] {
+        if (focused != nullptr && !focused->hasFocus()) focused->setFocus(Qt::OtherFocusReason);
+    };
+    if (client.width() <= room.width() && client.height() <= room.height()) {
+        if (scroller_ != nullptr) {
+            QWidget* whole = scroller_->takeClient();
+            const std::unique_ptr<QWidget> gone(takeCentralWidget());  // now, not later
+            scroller_ = nullptr;
+            setCentralWidget(whole);
+            whole->show();
+            layout()->activate();
+            keepFocus();
+        }
+        return;
+    }
+    if (scroller_ == nullptr) {
+        QWidget* whole = takeCentralWidget();
+        scroller_ = new ScrolledClientArea(whole, this);
+        setCentralWidget(scroller_);
+        scroller_->show();
+        keepFocus();
+    }
+    // A scroll bar takes room beside the client area where it can, and makes the other one needed
+    // where it cannot.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller_);
+    bool down = client.height() > room.height();
+    const bool across = client.width() + (down ? bar : 0) > room.width();
+    down = down || client.height() + (across ? bar : 0) > room.height();
+    scroller_->setFixedSize(std::min(client.width() + (down ? bar : 0), room.width()),
+                            std::min(client.height() + (across ? bar : 0), room.height()));
+    // The window, smaller now, goes where it is whole on the screen.
+    layout()->activate();
+    QRect placed = frameGeometry();
+    placed.moveLeft(std::clamp(placed.left(), available.left(),
+                               std::max(available.left(), available.right() - placed.width() + 1)));
+    placed.moveTop(std::clamp(placed.top(), available.top(),
+                              std::max(available.top(), available.bottom() - placed.height() + 1)));
+    if (placed.topLeft() != frameGeometry().topLeft()) move(placed.topLeft());
+}
+
+void TForm1::fitToScreenSoon() {
+    // Once the event at hand is through: a move to another screen tells of the screen before the
+    // window's new geometry has landed, which would undo a size set now.
+    fitAfterThisEvent_.ask();
+}
+
+void TForm1::followScreen(QScreen* screen) {
+    disconnect(screenRoom_);
+    if (screen != nullptr) {
+        screenRoom_ =
+            connect(screen, &QScreen::availableGeometryChanged, this, &TForm1::fitToScreenSoon);
+    }
+    fitToScreenSoon();
 }
 
 void TForm1::createStatusLines(QWidget* client) {

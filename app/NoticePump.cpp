@@ -16,17 +16,7 @@ NoticePump::NoticePump(usb::Host& host, QObject* parent) : QObject(parent), host
         });
     }
     // A notice raised while a handler runs is handed on afterwards, as a posted message is.
-    host_.setNoticesPendingCallback([this] {
-        if (queued_) return;
-        queued_ = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                queued_ = false;
-                dispatch();
-            },
-            Qt::QueuedConnection);
-    });
+    host_.setNoticesPendingCallback([this] { dispatchAfterThisEvent_.ask(); });
 }
 
 NoticePump::~NoticePump() {

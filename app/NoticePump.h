@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include "app/AfterThisEvent.h"
 #include "usb/Host.h"
 
 class QSocketNotifier;
@@ -26,7 +27,7 @@ class NoticePump : public QObject {
 
     usb::Host& host_;
     QSocketNotifier* notifier_ = nullptr;
-    bool queued_ = false;
+    AfterThisEvent dispatchAfterThisEvent_{this, [this] { dispatch(); }};
 };
 
 }  // namespace dialdeck::app
