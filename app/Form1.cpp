@@ -18,7 +18,7 @@
 namespace dialdeck::app {
 
 TForm1::TForm1(keymap::TextFiles& files, usb::Host& host, ErrorPresenter presentError,
-               QWidget* parent)
+               session::DebugSink debugSink, QWidget* parent)
     : QMainWindow(parent), files_(files), presentError_(std::move(presentError)) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Dialdeck"));
@@ -38,6 +38,7 @@ TForm1::TForm1(keymap::TextFiles& files, usb::Host& host, ErrorPresenter present
     createAssignmentTable(client);
     createEditBox(client);
     createLinks(host);
+    session_->setDebugSink(std::move(debugSink));
     createTimer();
     createMenu();
     // The window takes the size of the menu bar and the fixed client area, and keeps it.

@@ -60,8 +60,10 @@ class TForm1 : public QMainWindow {
     // presentError: shows a failed operation's error box; empty for the standard error box.
     // Given, it also shows a failed save at close, with OK only, unless a question is set below.
     // The assignment is loaded here (FormCreate); a failure shows its box and the window stays.
+    // debugSink: where the items' debug reports go from the start on (none by default: they
+    // reach no handler).
     TForm1(keymap::TextFiles& files, usb::Host& host, ErrorPresenter presentError = {},
-           QWidget* parent = nullptr);
+           session::DebugSink debugSink = {}, QWidget* parent = nullptr);
     ~TForm1() override;
 
     // Asks the user after a failed save at close (title, text), instead of the error box with OK

@@ -38,11 +38,12 @@ std::optional<sim::PhoneMode> pluggedAtStart(int argc, char* argv[]) {
 }
 
 constexpr const char* kUsage =
-    "usage: dialdeck-demo [--plugged p2k|modem]\n"
+    "usage: dialdeck-demo [--plugged p2k|modem] [--log FILE]\n"
     "  --plugged MODE  the virtual phone is plugged in before the start, in P2K\n"
     "                  or modem mode (without it, it arrives as a modem a second\n"
-    "                  after the start)\n"
-    "  -h, --help      print this text and exit\n";
+    "                  after the start)\n";
+
+constexpr const char* kHelpUsage = "  -h, --help      print this text and exit\n";
 
 // The window on a virtual bus with one virtual phone, whose window shows what the phone goes
 // through, printed too. The demo works the same files as dialdeck: one window per folder for
@@ -143,14 +144,22 @@ int main(int argc, char* argv[]) {
     // argument it is the error.
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            return std::fputs(kUsage, stdout) < 0 || std::fflush(stdout) != 0 ? 1 : 0;
+            return std::fputs(kUsage, stdout) < 0 || std::fputs(app::kLogUsage, stdout) < 0 ||
+                           std::fputs(kHelpUsage, stdout) < 0 || std::fflush(stdout) != 0
+                       ? 1
+                       : 0;
         }
     }
     QApplication application(argc, argv);  // takes Qt's own arguments out of argv
+    bool logMissing = false;
+    const std::optional<std::string> log = app::takeLogOption(argc, argv, logMissing);
     const std::optional<sim::PhoneMode> plugged = pluggedAtStart(argc, argv);
-    if (!plugged) {
+    if (!plugged || logMissing) {
         std::fputs(kUsage, stderr);
+        std::fputs(app::kLogUsage, stderr);
+        std::fputs(kHelpUsage, stderr);
         return 2;
     }
-    return app::runDialdeck([mode = *plugged] { return std::make_unique<VirtualPhoneDemo>(mode); });
+    return app::runDialdeck([mode = *plugged] { return std::make_unique<VirtualPhoneDemo>(mode); },
+                            log);
 }

@@ -16,10 +16,9 @@ namespace dialdeck {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: dialdeck [Qt options]\n"
+    "usage: dialdeck [--log FILE] [Qt options]\n"
     "The phone's keypad on the computer's keyboard, for a Motorola P2K phone on the USB\n"
-    "cable. Works the current folder's Items.itm, default.itm and itemindex.itm.\n"
-    "  -h, --help  print this text and exit\n";
+    "cable. Works the current folder's Items.itm, default.itm and itemindex.itm.\n";
 
 #ifdef DIALDECK_STARTUP_BENCH
 // Only in the start-up benchmark's build of this file (bench/): with DIALDECK_EXIT_WHEN_SHOWN
@@ -64,13 +63,25 @@ int main(int argc, char* argv[]) {
     // is Qt's (-style, -platform) or nothing of Dialdeck's.
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            return std::fputs(dialdeck::kUsage, stdout) < 0 || std::fflush(stdout) != 0 ? 1 : 0;
+            return std::fputs(dialdeck::kUsage, stdout) < 0 ||
+                           std::fputs(dialdeck::app::kLogUsage, stdout) < 0 ||
+                           std::fputs("  -h, --help      print this text and exit\n", stdout) < 0 ||
+                           std::fflush(stdout) != 0
+                       ? 1
+                       : 0;
         }
+    }
+    bool logMissing = false;
+    const std::optional<std::string> log = dialdeck::app::takeLogOption(argc, argv, logMissing);
+    if (logMissing) {
+        std::fputs("dialdeck: --log: FILE is required\n", stderr);
+        return 2;
     }
     QApplication application(argc, argv);
     // The window's Wayland app_id (and X11's _KDE_NET_WM_DESKTOP_FILE): docks, task switchers
     // and the overview tie it to the menu entry and its icon by it. X11's WM_CLASS stays
     // "dialdeck", which the entry names as its StartupWMClass.
     QGuiApplication::setDesktopFileName(QStringLiteral(DIALDECK_APP_ID));
-    return dialdeck::app::runDialdeck([] { return std::make_unique<dialdeck::SystemDevices>(); });
+    return dialdeck::app::runDialdeck([] { return std::make_unique<dialdeck::SystemDevices>(); },
+                                      log);
 }

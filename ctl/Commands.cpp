@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "ctl/DebugLog.h"
 #include "ctl/KeyNames.h"
 #include "utf8/Utf8.h"
 
@@ -104,6 +105,15 @@ std::string escaped(std::string_view text, char quote) {
 
 std::string singleQuoted(std::string_view text) {
     return '\'' + escaped(text, '\'') + '\'';
+}
+
+void applySessionOptions(session::PhoneSession& phones, const SessionOptions& options,
+                         Console console) {
+    if (options.verbose) {
+        phones.setDebugSink([console](const session::DebugReport& report) {
+            console.err << debugLogLine(report) << '\n';
+        });
+    }
 }
 
 int listPhones(session::PhoneSession& phones, Console console) {

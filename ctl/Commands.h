@@ -39,6 +39,17 @@ std::string escaped(std::string_view text, char quote = '\0');
 // The same in single quotes: 'soft left', '\x1b[2J', 'it\'s'.
 std::string singleQuoted(std::string_view text);
 
+// What every command that works phones takes: --verbose (the items' debug reports on err) and
+// --phone (the id of the phone to work, as list prints it).
+struct SessionOptions {
+    bool verbose = false;
+    std::string phoneId;
+};
+
+// Sets the session up as the options say.
+void applySessionOptions(session::PhoneSession& phones, const SessionOptions& options,
+                         Console console);
+
 // `list`: one line per phone in P2K mode and per modem, "p2k"/"modem", id, path and
 // description, tab-separated. With none of either, says "no phone found" and fails.
 int listPhones(session::PhoneSession& phones, Console console);

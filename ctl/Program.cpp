@@ -69,6 +69,8 @@ struct CommandLine {
         app.set_help_flag("-h,--help", "print this text (or the command's) and exit");
         app.add_flag("--virtual", invocation.virtualBus,
                      "work a virtual phone instead of the USB bus (see below)");
+        app.add_flag("--verbose", invocation.session.verbose,
+                     "print every report of the phones' links on standard error");
         app.require_subcommand(1);
         app.fallthrough();  // --virtual after the command too
 
@@ -178,6 +180,7 @@ struct CommandLine {
             invocation.command = Command::Switch;
             if (!timeoutText.empty()) invocation.timeoutMs = *parseSeconds(timeoutText);
         }
+        invocation.typing.session = invocation.session;
         return invocation;
     }
 };
@@ -218,6 +221,7 @@ int runOnHost(const Invocation& invocation, usb::Host& host, const WaitFunction&
         return kExitOk;
     }
     session::PhoneSession phones(host);
+    applySessionOptions(phones, invocation.session, console);
     switch (invocation.command) {
         case Command::List:
             return listPhones(phones, console);

@@ -21,6 +21,7 @@ enum class Command { Help, List, Switch, Press, Type, Doctor };
 struct Invocation {
     Command command = Command::Help;
     bool virtualBus = false;
+    SessionOptions session;  // --verbose, --phone
     std::uint32_t timeoutMs = kDefaultSwitchTimeoutMs;
     std::vector<std::string> keys;  // press: the key names, as given
     TypeArguments typing;           // type

@@ -250,7 +250,8 @@ std::variant<TypingJob, int> prepareTyping(const TypeArguments& arguments, Conso
         sayUntypable(*untypable, console);
         return kExitUsage;
     }
-    return TypingJob{std::move(*layout), std::move(std::get<multitap::TapPlan>(planned))};
+    return TypingJob{std::move(*layout), std::move(std::get<multitap::TapPlan>(planned)),
+                     arguments.session};
 }
 
 void printSteps(const TypingJob& job, Console console) {
@@ -362,6 +363,7 @@ int typeJobOnVirtualPhone(const TypingJob& job, sim::VirtualBus& bus, sim::Virtu
     };
     bool checked = false;
     session::PhoneSession phones(bus);
+    applySessionOptions(phones, job.session, console);
     const int status = typeOnPhone(phones, job, console, [&] {
         checked = true;
         return typedRight();

@@ -27,6 +27,7 @@ struct TypeArguments {
     multitap::Advance advance = multitap::Advance::Pause;
     std::uint32_t pauseMs = multitap::kDefaultPauseMs;
     bool dryRun = false;
+    SessionOptions session;  // the program's --verbose and --phone
 };
 
 inline constexpr std::uint32_t kLongestPauseMs = 60000;
@@ -38,6 +39,7 @@ CLI::App* addTypeCommand(CLI::App& app, TypeArguments& arguments);
 struct TypingJob {
     multitap::TapLayout layout;
     multitap::TapPlan plan;
+    SessionOptions session;
 };
 
 // Reads the layout and the text (from console.in for "-") and plans the steps. Anything wrong (a

@@ -91,6 +91,12 @@ inline Finding folderFinding(keymap::TextFiles& files) {
     return {Finding::Level::Ok, "no other Dialdeck works the current directory"};
 }
 
+// A log file the user names, for appending lines that must never hold the program up: created
+// with the user's default mode (the umask) when it is missing, never truncated or replaced; a
+// FIFO is written without waiting for its reader. Nothing, with the system's reason in `error`,
+// when it cannot be opened. The path is UTF-8.
+std::unique_ptr<NonBlockingOutput> openLogFile(const std::string& path, std::string& error);
+
 // A write to a pipe whose reader has gone fails with an error instead of ending the program.
 void ignoreBrokenPipeSignal();
 

@@ -33,6 +33,11 @@ NonBlockingOutput::NonBlockingOutput(int stream) : fd_(stream) {
     }
 }
 
+NonBlockingOutput::NonBlockingOutput(UniqueFd file) : own_(std::move(file)), fd_(own_.get()) {
+    struct stat st {};
+    waits_ = ::fstat(fd_, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode);
+}
+
 std::optional<std::size_t> NonBlockingOutput::write(std::string_view bytes) {
     if (gone_) return std::nullopt;
     for (;;) {

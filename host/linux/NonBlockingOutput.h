@@ -11,6 +11,8 @@ namespace dialdeck::hostlinux {
 class NonBlockingOutput : public platform::NonBlockingOutput {
   public:
     explicit NonBlockingOutput(int stream);
+    // A file this program opened itself, with O_NONBLOCK where it may wait.
+    explicit NonBlockingOutput(UniqueFd file);
 
     std::optional<std::size_t> write(std::string_view bytes) override;
     int fd() const override { return waits_ ? fd_ : -1; }

@@ -1,6 +1,10 @@
 #include "host/Platform.h"
 
+#include <fcntl.h>
+
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include "host/linux/EndSignals.h"
 #include "host/linux/LinuxHost.h"
@@ -35,6 +39,18 @@ std::unique_ptr<EndRequests> watchEndRequests(std::function<void()> /*announce*/
 
 std::unique_ptr<NonBlockingOutput> openNonBlockingOutput(int stream) {
     return std::make_unique<hostlinux::NonBlockingOutput>(stream);
+}
+
+std::unique_ptr<NonBlockingOutput> openLogFile(const std::string& path, std::string& error) {
+    // O_APPEND: every line lands at the end, also beside another writer; no O_TRUNC, no
+    // replace. 0666 leaves the mode to the user's umask.
+    hostlinux::UniqueFd fd(::open(
+        path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+    if (!fd.valid()) {
+        error = std::strerror(errno);
+        return nullptr;
+    }
+    return std::make_unique<hostlinux::NonBlockingOutput>(std::move(fd));
 }
 
 void ignoreBrokenPipeSignal() {

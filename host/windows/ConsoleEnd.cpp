@@ -79,4 +79,18 @@ std::optional<std::size_t> ConsoleOutput::write(std::string_view bytes) {
     return bytes.size();  // a console may count characters, not bytes
 }
 
+AppendingFile::~AppendingFile() {
+    ::CloseHandle(handle_);
+}
+
+std::optional<std::size_t> AppendingFile::write(std::string_view bytes) {
+    if (gone_) return std::nullopt;
+    DWORD written = 0;
+    if (!::WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) {
+        gone_ = true;  // a full disk, a drive gone
+        return std::nullopt;
+    }
+    return written;
+}
+
 }  // namespace dialdeck::hostwindows

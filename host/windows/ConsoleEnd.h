@@ -46,4 +46,19 @@ class ConsoleOutput : public platform::NonBlockingOutput {
     bool gone_ = false;
 };
 
+// A log file opened for appending; it owns its handle.
+class AppendingFile : public platform::NonBlockingOutput {
+  public:
+    explicit AppendingFile(void* handle) : handle_(handle) {}
+    ~AppendingFile() override;
+    AppendingFile(const AppendingFile&) = delete;
+    AppendingFile& operator=(const AppendingFile&) = delete;
+    std::optional<std::size_t> write(std::string_view bytes) override;
+    int fd() const override { return -1; }
+
+  private:
+    void* handle_ = nullptr;
+    bool gone_ = false;
+};
+
 }  // namespace dialdeck::hostwindows

@@ -1,9 +1,13 @@
 #include "host/Platform.h"
 
+#include <algorithm>
+#include <string>
+
 #include "host/windows/ConsoleEnd.h"
 #include "host/windows/Guids.h"
 #include "host/windows/SetupApiDevices.h"
 #include "host/windows/SystemExamination.h"
+#include "host/windows/SystemMessage.h"
 #include "host/windows/Win32TextFiles.h"
 #include "host/windows/WindowsHost.h"
 
@@ -34,6 +38,29 @@ std::unique_ptr<EndRequests> watchEndRequests(std::function<void()> announce) {
 
 std::unique_ptr<NonBlockingOutput> openNonBlockingOutput(int stream) {
     return std::make_unique<hostwindows::ConsoleOutput>(stream);
+}
+
+std::unique_ptr<NonBlockingOutput> openLogFile(const std::string& path, std::string& error) {
+    const int length =
+        ::MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+    std::wstring name(static_cast<std::size_t>(std::max(length, 0)), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), name.data(),
+                          length);
+    // FILE_APPEND_DATA alone: every write lands at the end, and the file is never truncated.
+    HANDLE file = ::CreateFileW(name.c_str(), FILE_APPEND_DATA,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (path.empty() || file == INVALID_HANDLE_VALUE) {
+        const std::wstring reason = hostwindows::systemMessage(::GetLastError());
+        const int size =
+            ::WideCharToMultiByte(CP_UTF8, 0, reason.data(), static_cast<int>(reason.size()),
+                                  nullptr, 0, nullptr, nullptr);
+        error.assign(static_cast<std::size_t>(std::max(size, 0)), '\0');
+        ::WideCharToMultiByte(CP_UTF8, 0, reason.data(), static_cast<int>(reason.size()),
+                              error.data(), size, nullptr, nullptr);
+        return nullptr;
+    }
+    return std::make_unique<hostwindows::AppendingFile>(file);
 }
 
 void ignoreBrokenPipeSignal() {

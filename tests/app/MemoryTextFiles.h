@@ -93,11 +93,14 @@ class FormFixture {
         return *form;
     }
 
-    TForm1& makeFormWithoutPhone() {
-        form =
-            std::make_unique<TForm1>(files, bus, [this](const QString& title, const QString& text) {
+    // debugSink: where the items' reports go from the start.
+    TForm1& makeFormWithoutPhone(session::DebugSink debugSink = {}) {
+        form = std::make_unique<TForm1>(
+            files, bus,
+            [this](const QString& title, const QString& text) {
                 errors.push_back({title, text});
-            });
+            },
+            std::move(debugSink));
         return *form;
     }
 

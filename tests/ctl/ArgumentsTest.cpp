@@ -172,7 +172,7 @@ TEST(ArgumentsTest, UsageErrors) {
         {{"--bogus", "list"}, "unknown option '--bogus'"},
         {{"lst"}, "unknown command 'lst'"},
         {{"--virtual", "l\x1b[2Jst"}, "unknown command 'l\\x1b[2Jst'"},
-        {{"list", "--verbose"}, "unknown option '--verbose'"},
+        {{"list", "--quiet"}, "unknown option '--quiet'"},
         {{"list", "now"}, "unexpected argument 'now'"},
         {{"list", "n\x07w"}, "unexpected argument 'n\\x07w'"},
         {{"press"}, "press: KEY is required"},

@@ -118,7 +118,9 @@ find_window
 exit_demo
 touch -d '2001-01-01 00:00' itemindex.itm
 
-start_demo
+# With a log that holds a line already: the reports are appended after it.
+echo "earlier line" >demo.log
+start_demo --log demo.log
 await out.txt "mode p2k"
 await err.txt 'dialdeck-demo: status "" "Telephone phound"'
 
@@ -191,5 +193,11 @@ exit_demo
 [ -z "$(find itemindex.itm -newermt '2002-01-01')" ] ||
     { echo "FAIL: itemindex.itm rewritten though nothing was edited"; exit 1; }
 cmp -s itemindex.itm "$data/default.itm" || { echo "FAIL: the close changed itemindex.itm"; exit 1; }
+[ "$(head -n 1 demo.log)" = "earlier line" ] || { echo "FAIL: the log lost its first line"; exit 1; }
+for report in $'\tmodem\t[^\t]*\tPhone Switch\tinformation$' $'\tp2k\t[^\t]*\tOpen Phone\tinformation$' \
+    $'\tp2k\t[^\t]*\tKey Down\tinformation$' $'\tp2k\t[^\t]*\tClose Phone\tinformation$'; do
+    grep -q "$report" demo.log || { echo "FAIL: no line '$report' in the log:"; cat demo.log; exit 1; }
+done
 echo "ok: phone present at start opened; modem switched, phone opened, keys pressed from the edit"\
-     "box and an assignment box, File > Exit ended the demo and left the file untouched"
+     "box and an assignment box, File > Exit ended the demo and left the file untouched; the log"\
+     "holds the open, the switch, the presses and the close"

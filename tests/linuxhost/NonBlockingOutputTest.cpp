@@ -5,7 +5,14 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+
+#include "host/Platform.h"
 
 namespace dialdeck::hostlinux {
 namespace {
@@ -32,6 +39,55 @@ TEST(NonBlockingOutputTest, AFullPipeTakesNothingAndAClosedOneIsGone) {
     ::close(fds[0]);
     EXPECT_FALSE(out.write("mode p2k\n").has_value());
     ::close(fds[1]);
+}
+
+std::string contentOf(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The log file is the user's: made with their umask, appended to and never cut or replaced;
+// what cannot be opened without waiting is said at once.
+TEST(NonBlockingOutputTest, ALogFileIsAppendedToAndMadeWithTheUsersMode) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("dialdeck-log-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const auto log = folder / "dialdeck.log";
+    std::string error;
+
+    const mode_t before = ::umask(027);
+    auto out = platform::openLogFile(log.string(), error);
+    ::umask(before);
+    ASSERT_TRUE(out) << error;
+    struct stat st {};
+    ASSERT_EQ(0, ::stat(log.c_str(), &st));
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(out->write("one\n"), 4u);
+    out.reset();
+
+    const ino_t inode = st.st_ino;
+    out = platform::openLogFile(log.string(), error);
+    ASSERT_TRUE(out) << error;
+    EXPECT_EQ(out->write("two\n"), 4u);
+    out.reset();
+    EXPECT_EQ(contentOf(log), "one\ntwo\n");
+    ASSERT_EQ(0, ::stat(log.c_str(), &st));
+    EXPECT_EQ(st.st_ino, inode);
+
+    const auto fifo = folder / "fifo";
+    ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+    EXPECT_FALSE(platform::openLogFile(fifo.string(), error));  // no reader: no wait either
+    EXPECT_EQ(error, "No such device or address");
+    EXPECT_FALSE(platform::openLogFile(folder.string(), error));
+    EXPECT_EQ(error, "Is a directory");
+
+    // A write that fails (a full disk) gives up without waiting.
+    if (auto full = platform::openLogFile("/dev/full", error)) {
+        EXPECT_FALSE(full->write("three\n").has_value());
+    }
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
