@@ -139,7 +139,7 @@ void limitWaits(HANDLE device) {
     ::SetCommTimeouts(device, &timeouts);
 }
 
-bool onDisk(HANDLE file) {
+bool isDiskFile(HANDLE file) {
     return ::GetFileType(file) == FILE_TYPE_DISK;
 }
 
@@ -148,7 +148,7 @@ bool onDisk(HANDLE file) {
 class Win32File : public keymap::OpenFile {
   public:
     explicit Win32File(UniqueHandle handle) : handle_(std::move(handle)) {
-        onDisk_ = hostwindows::onDisk(handle_.get());
+        onDisk_ = isDiskFile(handle_.get());
         if (!onDisk_) limitWaits(handle_.get());
     }
     Win32File(UniqueHandle handle, std::wstring temporaryPath) : Win32File(std::move(handle)) {
@@ -289,7 +289,7 @@ class Win32FileSystem : public keymap::FileSystem {
             return entry;
         }
         // A device (NUL, COM1 in any folder) is never replaced.
-        if (!onDisk(file.get())) {
+        if (!isDiskFile(file.get())) {
             entry.kind = Kind::Device;
             return entry;
         }
@@ -476,7 +476,7 @@ std::optional<keymap::FileStamp> Win32TextFiles::stampOf(const std::string& name
     const UniqueHandle file(::CreateFileW(path.c_str(), 0,
                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid() || !onDisk(file.get())) return std::nullopt;
+    if (!file.valid() || !isDiskFile(file.get())) return std::nullopt;
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(file.get(), &info)) return std::nullopt;
     keymap::FileStamp stamp;
