@@ -12,8 +12,6 @@ string(TIMESTAMP DIALDECK_RELEASE_RPM_DAY "%a %b %d %Y" UTC)
 unset(ENV{SOURCE_DATE_EPOCH})
 
 set(DIALDECK_DATA_DIR ${CMAKE_INSTALL_DATADIR}/dialdeck)
-set(DIALDECK_HOMEPAGE "https://github.com/dialdeck/dialdeck"
-    CACHE STRING "Dialdeck's home page, named in the AppStream data and the packages")
 
 # The udev rule goes where udev reads rules: udev's own folder as its pkg-config file names it
 # (/lib/udev/rules.d on Debian 12), whatever the prefix. Without that file, the prefix's

@@ -79,12 +79,19 @@ if(BUILD_TESTING)
     set_tests_properties(packaging.windows_resources PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 60)
 endif()
 
-# --- The shipped files. The ZIP works where it is unpacked: itemindex.itm, the default
-# assignment, lets dialdeck.exe start in that folder as it is.
+# --- The shipped files. The ZIP works where it is unpacked: its itemindex.itm, the default
+# assignment, lets dialdeck.exe start in that folder as it is. The installer has none: in
+# Program Files a user could not save it, and dialdeck-start.exe gives each user a folder of
+# their own. So it is no install rule but a folder that only the ZIP takes in
+# (windows/CPackProjectConfig.cmake.in).
 install(FILES ${PROJECT_SOURCE_DIR}/data/Items.itm ${PROJECT_SOURCE_DIR}/data/default.itm
               ${PROJECT_SOURCE_DIR}/data/multitap.txt
         DESTINATION .)
-install(FILES ${PROJECT_SOURCE_DIR}/data/default.itm DESTINATION . RENAME itemindex.itm)
+set(DIALDECK_ZIP_ONLY ${PROJECT_BINARY_DIR}/zip-only)
+configure_file(${PROJECT_SOURCE_DIR}/data/default.itm ${DIALDECK_ZIP_ONLY}/itemindex.itm COPYONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/windows/CPackProjectConfig.cmake.in
+               ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CPackProjectConfig.cmake)
 
 # The licences: Dialdeck's own, and those of what ships with it (Qt, the mingw runtime, CLI11).
 # Qt's version is Debian's source package's (scripts/windows/build-qt.sh names its folder so).
@@ -207,13 +214,27 @@ if(DIALDECK_MAKENSIS AND TARGET dialdeck-start)
     # A 64-bit installer for the 64-bit programs: it installs into the 64-bit Program Files
     # and registry, and runs where Windows runs no 32-bit programs (wine without its 32-bit
     # part, for one).
-    set(CPACK_NSIS_DEFINES "Target amd64-unicode")
     set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
     set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
-    set(CPACK_NSIS_MODIFY_PATH OFF)
+    set(CPACK_NSIS_MODIFY_PATH OFF)  # CPack's own adds $INSTDIR\bin; the programs are in $INSTDIR
     set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
-    set(CPACK_NSIS_MUI_FINISHPAGE_RUN dialdeck-start.exe)
     set(CPACK_PACKAGE_EXECUTABLES dialdeck-start Dialdeck)
+    set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Dialdeck)
+    # The finish page starts nothing: the installer runs elevated, and Dialdeck started from it
+    # would run as the administrator, with its folder in the administrator's %APPDATA%. The
+    # page tells where to start it instead.
+    # Settings > Apps: the size, the folder and the home page. A command window: dialdeckctl
+    # on the PATH of every user (left alone when the PATH is longer than the installer reads,
+    # so that it is never cut), and in App Paths, for Win+R and "start dialdeckctl".
+    set(CPACK_NSIS_URL_INFO_ABOUT ${DIALDECK_HOMEPAGE})
+    set(CPACK_NSIS_HELP_LINK ${DIALDECK_HOMEPAGE})
+    file(READ ${CMAKE_CURRENT_LIST_DIR}/windows/installer-defines.nsh defines)
+    set(CPACK_NSIS_DEFINES "  Target amd64-unicode\n${defines}")
+    # The NSIS lines reach the installer as they are written, quotes and $ included.
+    set(CPACK_VERBATIM_VARIABLES ON)
+    file(READ ${CMAKE_CURRENT_LIST_DIR}/windows/installer-install.nsh CPACK_NSIS_EXTRA_INSTALL_COMMANDS)
+    file(READ ${CMAKE_CURRENT_LIST_DIR}/windows/installer-uninstall.nsh
+         CPACK_NSIS_EXTRA_UNINSTALL_COMMANDS)
     # The installer's and uninstaller's own icon, the programs' icon in Windows' list of
     # programs, and the licence page.
     set(CPACK_NSIS_MUI_ICON ${DIALDECK_ICO})

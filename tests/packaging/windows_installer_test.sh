@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # The Windows installer as a user runs it, under wine in a fresh prefix: made by cpack,
 # installed silently; then the Start menu entry, the uninstaller's entry in Windows' list of
-# programs, dialdeck-start.exe from the installed folder starting Dialdeck in the user's
-# %APPDATA%\Dialdeck, and the uninstaller removing the program folder while the user's
-# folder and its itemindex.itm stay. The installer is a 64-bit program (packaging/Windows.cmake),
+# programs (with the size, the folder and the home page), no itemindex.itm in the program
+# folder (the ZIP's alone), dialdeckctl.exe found by a command window and through App Paths,
+# dialdeck-start.exe from the installed folder starting Dialdeck in the user's
+# %APPDATA%\Dialdeck, and the uninstaller removing the program folder, its App Paths entry and
+# its PATH entry while the user's folder and its itemindex.itm stay. The installer is a 64-bit program (packaging/Windows.cmake),
 # so wine needs no 32-bit part.
-# Usage: windows_installer_test.sh BUILD_DIR DATA_DIR CPACK
+# Usage: windows_installer_test.sh BUILD_DIR DATA_DIR CPACK HOMEPAGE
 set -u
 build=$1
 data=$2
 cpack=$3
+homepage=$4
 for tool in wine wineserver Xvfb xdotool makensis; do
     command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
@@ -59,6 +62,13 @@ drive_c=$WINEPREFIX/drive_c
 user_folder=$(find "$drive_c/users" -mindepth 1 -maxdepth 1 -type d ! -name Public | head -n 1)
 appdata=$user_folder/AppData/Roaming/Dialdeck
 
+environment_key='HKLM\System\CurrentControlSet\Control\Session Manager\Environment'
+system_path() {
+    wine reg query "$environment_key" /v Path 2>/dev/null | tr -d '\r' |
+        sed -n 's/^ *Path *REG_[A-Z_]* *//p'
+}
+path_before=$(system_path)
+
 # --- silent install
 started=$(date +%s%N)
 wine "$installer" /S >"$work/install.out" 2>&1 || abort "the installer failed"
@@ -70,6 +80,8 @@ for file in dialdeck.exe dialdeck-demo.exe dialdeckctl.exe Items.itm default.itm
     LICENSE.txt THIRD-PARTY-NOTICES.txt Uninstall.exe; do
     [ -f "$installed/$file" ] || fail "the installed folder lacks $file"
 done
+[ ! -e "$installed/itemindex.itm" ] ||
+    fail "the installer put an itemindex.itm into Program Files, where no user can save it"
 
 # The Start menu entry runs the launcher.
 links=$(find "$drive_c" -path '*Start Menu/Programs*' -iname 'Dialdeck.lnk' 2>/dev/null)
@@ -93,6 +105,25 @@ done
 [ -n "$entry" ] || fail "no uninstaller entry under $uninstall_key"
 grep -qi 'Uninstall.exe' <<<"$entry" || fail "the uninstaller entry names no Uninstall.exe: $entry"
 grep -q 'Dialdeck' <<<"${display_name:-}" || fail "the uninstaller entry's name is '${display_name:-}'"
+location=$(registry InstallLocation "${view:-64}")
+[ "$location" = 'C:\Program Files\Dialdeck' ] || fail "the uninstaller entry's InstallLocation is '$location'"
+[ "$(registry URLInfoAbout "${view:-64}")" = "$homepage" ] ||
+    fail "the uninstaller entry's URLInfoAbout is '$(registry URLInfoAbout "${view:-64}")'"
+size=$(registry EstimatedSize "${view:-64}")
+kib=$(du -sk "$installed" | cut -f1)
+[ -n "$size" ] && [ $((size)) -gt $((kib / 2)) ] && [ $((size)) -lt $((kib * 2)) ] ||
+    fail "the uninstaller entry's EstimatedSize is '$size', the folder holds $kib KiB"
+
+# dialdeckctl.exe from a command window in another folder, and through App Paths.
+app_path_key='HKLM\Software\Microsoft\Windows\CurrentVersion\App Paths\dialdeckctl.exe'
+app_path=$(wine reg query "$app_path_key" /ve /reg:64 2>/dev/null | tr -d '\r' |
+    sed -n 's/^ *(Default) *REG_SZ *//p')
+[ "$app_path" = 'C:\Program Files\Dialdeck\dialdeckctl.exe' ] ||
+    fail "App Paths names '$app_path' for dialdeckctl.exe"
+[ "$(system_path)" = "$path_before;C:\Program Files\Dialdeck" ] ||
+    fail "the PATH is '$(system_path)', not the one before with the program folder added"
+version=$(cd "$work" && wine cmd /c "dialdeckctl --version" 2>/dev/null | tr -d '\r')
+grep -q 'dialdeckctl' <<<"$version" || fail "a command window does not find dialdeckctl: '$version'"
 
 # --- the launcher, from the installed folder, in the user's folder
 wine "C:\\Program Files\\Dialdeck\\dialdeck-start.exe" >"$work/start.out" 2>&1 ||
@@ -124,8 +155,22 @@ echo "uninstalled in $(seconds)"
     fail "the uninstaller left the Start menu entry"
 [ -z "$(registry UninstallString 32)$(registry UninstallString 64)" ] ||
     fail "the uninstaller left its entry in the list of programs"
+wine reg query "$app_path_key" /reg:64 >/dev/null 2>&1 && fail "the uninstaller left the App Paths entry"
+[ "$(system_path)" = "$path_before" ] || fail "the uninstaller left the PATH as '$(system_path)'"
 [ "$(od -An -c "$appdata/itemindex.itm" 2>/dev/null | tr -d ' ')" = 'mine\r\n' ] ||
     fail "the uninstaller changed or removed %APPDATA%\\Dialdeck\\itemindex.itm"
+
+# A PATH longer than the installer's strings hold is left as it is by the install and the
+# uninstall, never cut.
+long_path="$path_before$(printf ';C:\\Tools\\%04d' $(seq 1 120))"
+wine reg add "$environment_key" /v Path /t REG_EXPAND_SZ /d "$long_path" /f >/dev/null 2>&1
+wineserver -w
+wine "$installer" /S >"$work/install-long.out" 2>&1 || fail "the installer failed beside a long PATH"
+wineserver -w
+[ "$(system_path)" = "$long_path" ] || fail "the install changed a long PATH (${#long_path} characters)"
+wine "C:\\Program Files\\Dialdeck\\Uninstall.exe" /S >"$work/uninstall-long.out" 2>&1
+wineserver -w
+[ "$(system_path)" = "$long_path" ] || fail "the uninstall changed a long PATH"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "ok: the installer installs, starts Dialdeck in the user's folder, and uninstalls"
