@@ -31,11 +31,6 @@ void PhoneSession::setDebugSink(DebugSink sink) {
     modems_.SetOnDebug(forwardTo<at::TMotoATModemItem>(std::move(sink), kATLink));
 }
 
-p2k::TMotoP2KModemItem* PhoneSession::phoneInUse() {
-    p2k::TMotoP2KModemList& list = phones_.DeviseList();
-    return chosenId_.empty() ? list.GetItem(0) : list.FindDevise(chosenId_);
-}
-
 bool PhoneSession::phoneOpen() {
     const p2k::TMotoP2KModemItem* phone = phoneInUse();
     return phone != nullptr && phone->IsOpen();
@@ -84,11 +79,6 @@ std::size_t PhoneSession::serveModemArrival(
 bool PhoneSession::openPhone() {
     p2k::TMotoP2KModemItem* phone = phoneInUse();
     return phone != nullptr && phone->Open();
-}
-
-bool PhoneSession::press(phonekeys::KeyIndex key) {
-    p2k::TMotoP2KModemItem* phone = phoneInUse();
-    return phone != nullptr && phone->PressKey(key);
 }
 
 std::set<std::string> PhoneSession::phoneIds() {

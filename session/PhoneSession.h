@@ -56,7 +56,10 @@ class PhoneSession {
     void choosePhone(std::string id) { chosenId_ = std::move(id); }
     const std::string& chosenPhone() const { return chosenId_; }
     // None when no phone is listed in P2K mode (or none of the chosen id).
-    p2k::TMotoP2KModemItem* phoneInUse();
+    p2k::TMotoP2KModemItem* phoneInUse() {
+        p2k::TMotoP2KModemList& list = phones_.DeviseList();
+        return chosenId_.empty() ? list.GetItem(0) : list.FindDevise(chosenId_);
+    }
     bool phoneOpen();
 
     std::vector<usb::TUSBDevise> presentPhones();
@@ -73,8 +76,12 @@ class PhoneSession {
 
     // Opens the phone in use; false when there is none or it does not open.
     bool openPhone();
-    // The key press on the phone in use, when there is one and it is open.
-    bool press(phonekeys::KeyIndex key);
+    // The key press on the phone in use, when there is one and it is open. (Inline: it is the
+    // key path.)
+    bool press(phonekeys::KeyIndex key) {
+        p2k::TMotoP2KModemItem* phone = phoneInUse();
+        return phone != nullptr && phone->PressKey(key);
+    }
 
     // The ids of the phones listed in P2K mode now.
     std::set<std::string> phoneIds();
