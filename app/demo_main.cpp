@@ -15,6 +15,7 @@
 
 #include "app/Form1.h"
 #include "app/LinePrinter.h"
+#include "app/NoWindowEnding.h"
 #include "app/NoticePump.h"
 #include "app/Startup.h"
 #include "app/VirtualPhoneWindow.h"
@@ -150,7 +151,9 @@ int main(int argc, char* argv[]) {
                        : 0;
         }
     }
+    std::optional<app::NoWindowEnding> noWindow(std::in_place, "dialdeck-demo");
     QApplication application(argc, argv);  // takes Qt's own arguments out of argv
+    noWindow.reset();
     bool logMissing = false;
     const std::optional<std::string> log = app::takeLogOption(argc, argv, logMissing);
     const std::optional<sim::PhoneMode> plugged = pluggedAtStart(argc, argv);

@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include <QApplication>
 
 #include "app/Form1.h"
+#include "app/NoWindowEnding.h"
 #include "app/Startup.h"
 #include "host/Platform.h"
 
@@ -59,13 +61,22 @@ class SystemDevices : public app::StartupHooks {
 }  // namespace dialdeck
 
 int main(int argc, char* argv[]) {
-    // Asked for, the usage is the answer, before Qt, which wants a display. Every other argument
-    // is Qt's (-style, -platform) or nothing of Dialdeck's.
+    // Asked for, the usage or the version is the answer, before Qt, which wants a display. Every
+    // other argument is Qt's (-style, -platform) or nothing of Dialdeck's.
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             return std::fputs(dialdeck::kUsage, stdout) < 0 ||
                            std::fputs(dialdeck::app::kLogUsage, stdout) < 0 ||
-                           std::fputs("  -h, --help      print this text and exit\n", stdout) < 0 ||
+                           std::fputs(
+                               "  -h, --help      print this text and exit\n"
+                               "  --version       print the version and exit\n",
+                               stdout) < 0 ||
+                           std::fflush(stdout) != 0
+                       ? 1
+                       : 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            return std::fputs("dialdeck " DIALDECK_VERSION "\n", stdout) < 0 ||
                            std::fflush(stdout) != 0
                        ? 1
                        : 0;
@@ -77,10 +88,12 @@ int main(int argc, char* argv[]) {
         std::fputs("dialdeck: --log: FILE is required\n", stderr);
         return 2;
     }
+    std::optional<dialdeck::app::NoWindowEnding> noWindow(std::in_place, "dialdeck");
     QApplication application(argc, argv);
-    // The window's Wayland app_id (and X11's _KDE_NET_WM_DESKTOP_FILE): docks, task switchers
-    // and the overview tie it to the menu entry and its icon by it. X11's WM_CLASS stays
-    // "dialdeck", which the entry names as its StartupWMClass.
+    noWindow.reset();
+    // The window's Wayland app_id: docks, task switchers and the overview tie it to the menu
+    // entry and its icon by it. X11's WM_CLASS stays "dialdeck", which the entry names as its
+    // StartupWMClass.
     QGuiApplication::setDesktopFileName(QStringLiteral(DIALDECK_APP_ID));
     return dialdeck::app::runDialdeck([] { return std::make_unique<dialdeck::SystemDevices>(); },
                                       log);

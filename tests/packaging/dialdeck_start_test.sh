@@ -13,13 +13,20 @@ fail() {
     failures=$((failures + 1))
 }
 
-mkdir -p "$root/bin" "$root/share/dialdeck" "$root/tools" "$root/home" "$root/work"
+mkdir -p "$root/bin" "$root/share/dialdeck" "$root/tools" "$root/home" "$root/work" "$root/runtime"
 cp "$script" "$root/bin/dialdeck-start"
 printf 'F1\r\nF2' >"$root/share/dialdeck/Items.itm"
 printf 'line0\r\nF1' >"$root/share/dialdeck/default.itm"
 cat >"$root/bin/dialdeck" <<'STUB'
 #!/bin/sh
 pwd -P >"$STARTED"
+# As dialdeck does when it cannot open its window.
+if [ -n "${NO_WINDOW:-}" ]; then
+    echo "dialdeck: cannot open its window: $NO_WINDOW" >&2
+    printf 'cannot open its window: %s' "$NO_WINDOW" >"$DIALDECK_FAILURE_FILE"
+    exit 1
+fi
+exit "${STATUS:-0}"
 STUB
 cat >"$root/tools/getent" <<'STUB'
 #!/bin/sh
@@ -125,6 +132,18 @@ if start 1 HOME="$root/home" DISPLAY=:99 -- "$root/linked"; then
         "$root/err" || fail "dangling link: no message on stderr"
     grep -q "which does not exist" "$NOTIFIED" 2>/dev/null || fail "dangling link: no notification"
 fi
+
+# Dialdeck's own status comes back; when it cannot open its window, its reason reaches the
+# desktop as well, and no file is left behind.
+start 3 HOME="$root/home" XDG_RUNTIME_DIR="$root/runtime" STATUS=3 -- || fail "dialdeck's status lost"
+if start 1 HOME="$root/home" XDG_RUNTIME_DIR="$root/runtime" WAYLAND_DISPLAY=wayland-0 \
+    NO_WINDOW=no-display --; then
+    grep -q "^dialdeck: cannot open its window: no-display$" "$root/err" ||
+        fail "no window: the reason is not on stderr"
+    [ "$(tail -n 1 "$NOTIFIED" 2>/dev/null)" = "Dialdeck cannot open its window: no-display" ] ||
+        fail "no window: no notification"
+fi
+[ -z "$(ls -A "$root/runtime")" ] || fail "files left in XDG_RUNTIME_DIR: $(ls -A "$root/runtime")"
 
 # A folder that cannot be made: a message, nothing started.
 : >"$root/plainfile"
