@@ -22,8 +22,9 @@ constexpr int kEditLengthLimit = 32767;
 // elsewhere for good, not to a list or menu that opened over the box.
 class FocusLeaving : public QObject {
   public:
-    FocusLeaving(QComboBox* combo, std::function<void()> leaving, std::function<void()> left)
-        : QObject(combo), leaving_(std::move(leaving)), left_(std::move(left)) {
+    FocusLeaving(QComboBox* combo, std::function<void()> leaving, std::function<void()> left,
+                 QObject* parent)
+        : QObject(parent), leaving_(std::move(leaving)), left_(std::move(left)) {
         combo->installEventFilter(this);
     }
 
@@ -43,32 +44,41 @@ class FocusLeaving : public QObject {
 
 }  // namespace
 
+ComboAssignmentBoxes::ComboAssignmentBoxes(const std::array<QComboBox*, keymap::kBoxCount>& boxes)
+    : boxes_(boxes), context_(std::make_unique<QObject>()) {
+    picked_.fill(-1);
+}
+
+ComboAssignmentBoxes::~ComboAssignmentBoxes() = default;
+
 void ComboAssignmentBoxes::watch(std::size_t i) {
     if (watched_.at(i)) return;
     watched_.at(i) = true;
     QComboBox* combo = boxes_.at(i);
     // activated comes only from the user: a pick in the drop-down or completion list, the wheel.
-    QObject::connect(combo, &QComboBox::activated, combo, [this, i](int index) {
+    QObject* context = context_.get();
+    QObject::connect(combo, &QComboBox::activated, context, [this, i](int index) {
         if (!typingEnds_.at(i)) picked_.at(i) = index;
         editFinished();
     });
     if (QLineEdit* edit = combo->lineEdit()) {
-        QObject::connect(edit, &QLineEdit::textEdited, combo, [this, i] { picked_.at(i) = -1; });
+        QObject::connect(edit, &QLineEdit::textEdited, context, [this, i] { picked_.at(i) = -1; });
         // Return, and the focus leaving the box (Tab, a click elsewhere, a menu opened), make the
         // combo box pick the first item that shows the typed text, before or after the edit
         // field reports it, within the same event; the text is still what the user typed. The
         // mark lasts until that event has been handled.
-        const auto typingEnds = [this, i, combo] {
+        const auto typingEnds = [this, i, context] {
             typingEnds_.at(i) = true;
             QMetaObject::invokeMethod(
-                combo, [this, i] { typingEnds_.at(i) = false; }, Qt::QueuedConnection);
+                context, [this, i] { typingEnds_.at(i) = false; }, Qt::QueuedConnection);
         };
-        QObject::connect(edit, &QLineEdit::returnPressed, combo, [this, i, typingEnds] {
+        QObject::connect(edit, &QLineEdit::returnPressed, context, [this, i, typingEnds] {
             picked_.at(i) = -1;
             typingEnds();
             editFinished();
         });
-        new FocusLeaving(combo, typingEnds, [this] { editFinished(); });
+        new FocusLeaving(
+            combo, typingEnds, [this] { editFinished(); }, context);
     }
 }
 

@@ -2,12 +2,14 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "keymap/AssignmentBoxes.h"
 
 class QComboBox;
+class QObject;
 
 namespace dialdeck::app {
 
@@ -17,10 +19,8 @@ namespace dialdeck::app {
 // user types.
 class ComboAssignmentBoxes : public keymap::AssignmentBoxes {
   public:
-    explicit ComboAssignmentBoxes(const std::array<QComboBox*, keymap::kBoxCount>& boxes)
-        : boxes_(boxes) {
-        picked_.fill(-1);
-    }
+    explicit ComboAssignmentBoxes(const std::array<QComboBox*, keymap::kBoxCount>& boxes);
+    ~ComboAssignmentBoxes() override;
 
     std::string boxText(int box) const override;
     void setBoxText(int box, const std::string& text) override;
@@ -43,6 +43,9 @@ class ComboAssignmentBoxes : public keymap::AssignmentBoxes {
     std::array<int, keymap::kBoxCount> picked_{};
     // Set while the event that ends typing in a box (a Return, the focus leaving) is handled.
     std::array<bool, keymap::kBoxCount> typingEnds_{};
+    // What follows the boxes for this object: the boxes may outlive it (they go with the
+    // window's widgets, after its members), and what goes with this stops following them.
+    std::unique_ptr<QObject> context_;
 };
 
 }  // namespace dialdeck::app
