@@ -1,5 +1,6 @@
 #include "ctl/Commands.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <string_view>
@@ -50,6 +51,16 @@ bool misleadsTerminal(char32_t code) {
     return (code >= 0x80 && code < 0xA0) || code == 0x200E || code == 0x200F ||
            (code >= 0x2028 && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069) ||
            code == 0xFEFF;
+}
+
+// "the phones are: p2k ID, modem ID" as list names them, or "no phone is present".
+std::string presentIds(session::PhoneSession& phones) {
+    std::string ids;
+    for (const usb::TUSBDevise& phone : phones.presentPhones())
+        ids += (ids.empty() ? "" : ", ") + std::string("p2k ") + singleQuoted(phone.Id);
+    for (const usb::TUSBDevise& modem : phones.presentModems())
+        ids += (ids.empty() ? "" : ", ") + std::string("modem ") + singleQuoted(modem.Id);
+    return ids.empty() ? "no phone is present" : "the phones are: " + ids;
 }
 
 }  // namespace
@@ -109,6 +120,7 @@ std::string singleQuoted(std::string_view text) {
 
 void applySessionOptions(session::PhoneSession& phones, const SessionOptions& options,
                          Console console) {
+    phones.choosePhone(options.phoneId);
     if (options.verbose) {
         phones.setDebugSink([console](const session::DebugReport& report) {
             console.err << debugLogLine(report) << '\n';
@@ -134,6 +146,20 @@ int listPhones(session::PhoneSession& phones, Console console) {
 int switchToP2K(session::PhoneSession& phones, const WaitFunction& wait, std::uint32_t timeoutMs,
                 Console console) {
     const std::set<std::string> before = phones.phoneIds();
+    const std::string& chosen = phones.chosenPhone();
+    if (!chosen.empty()) {
+        if (before.contains(chosen)) {
+            progress(console, "the phone " + singleQuoted(chosen) + " is in P2K mode already");
+            return kExitOk;
+        }
+        const auto modems = phones.presentModems();
+        if (std::none_of(modems.begin(), modems.end(),
+                         [&](const usb::TUSBDevise& modem) { return modem.Id == chosen; })) {
+            progress(console,
+                     "no phone with the id " + singleQuoted(chosen) + "; " + presentIds(phones));
+            return kExitFailure;
+        }
+    }
     if (phones.presentModems().empty()) {
         if (before.empty()) {
             progress(console, "no phone found: no modem to switch and no phone in P2K mode");
@@ -162,7 +188,8 @@ int switchToP2K(session::PhoneSession& phones, const WaitFunction& wait, std::ui
                     progress(console, "the modem at " + path + " did not take AT+Mode=8");
                     break;
             }
-        });
+        },
+        chosen);
     if (switched == 0) {
         progress(console, "no modem could be switched");
         return kExitFailure;
@@ -191,9 +218,10 @@ int switchToP2K(session::PhoneSession& phones, const WaitFunction& wait, std::ui
 
 bool openPhone(session::PhoneSession& phones, Console console) {
     if (phones.phoneInUse() == nullptr) {
-        progress(console, phones.chosenPhone().empty() ? std::string("no phone in P2K mode found")
-                                                       : "no phone in P2K mode with the id " +
-                                                             singleQuoted(phones.chosenPhone()));
+        progress(console, phones.chosenPhone().empty()
+                              ? std::string("no phone in P2K mode found")
+                              : "no phone in P2K mode with the id " +
+                                    singleQuoted(phones.chosenPhone()) + "; " + presentIds(phones));
         return false;
     }
     if (!phones.openPhone()) {

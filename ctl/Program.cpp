@@ -95,6 +95,17 @@ struct CommandLine {
             ->required();
         press->footer(keysText());
         type = addTypeCommand(app, invocation.typing);
+        // One phone of several, by the id that list prints: the modem that switch switches, the
+        // phone in P2K mode that press and type work.
+        switchMode->add_option("--phone", invocation.session.phoneId, "switch only this modem")
+            ->type_name("ID");
+        press
+            ->add_option("--phone", invocation.session.phoneId,
+                         "the phone in P2K mode to work, by its id (see list)")
+            ->type_name("ID");
+        type->add_option("--phone", invocation.session.phoneId,
+                         "the phone in P2K mode to work, by its id (see list)")
+            ->type_name("ID");
         doctor = app.add_subcommand(
             "doctor",
             "tell whether a phone is ready to take keys, and if not, why: one finding a "

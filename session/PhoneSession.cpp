@@ -56,7 +56,8 @@ void PhoneSession::servePhoneArrival() {
 }
 
 std::size_t PhoneSession::serveModemArrival(
-    const std::function<void(const usb::TUSBDevise&, SwitchOutcome)>& each) {
+    const std::function<void(const usb::TUSBDevise&, SwitchOutcome)>& each,
+    const std::string& onlyId) {
     at::TMotoATModemList& modems = modems_.DeviseList();
     std::size_t switched = 0;
     const int count = modems.Count();
@@ -64,6 +65,7 @@ std::size_t PhoneSession::serveModemArrival(
         at::TMotoATModemItem* modem = modems.GetItem(i);
         if (modem == nullptr) continue;
         const usb::TUSBDevise& info = modem->ModemInfo();
+        if (!onlyId.empty() && info.Id != onlyId) continue;
         if (!modem->Open()) {
             if (each) each(info, SwitchOutcome::NotOpened);
             continue;

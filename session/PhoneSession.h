@@ -69,10 +69,12 @@ class PhoneSession {
     void servePresent();
     // A phone came: the phone in use is opened (opening an open one does nothing).
     void servePhoneArrival();
-    // A modem came: every listed modem that opens is told to switch; `each` hears of every
-    // modem. The number of modems that took the line.
+    // A modem came: every listed modem that opens is told to switch (only the one of that id,
+    // when `onlyId` is given); `each` hears of every modem. The number of modems that took the
+    // line.
     std::size_t serveModemArrival(
-        const std::function<void(const usb::TUSBDevise&, SwitchOutcome)>& each = {});
+        const std::function<void(const usb::TUSBDevise&, SwitchOutcome)>& each = {},
+        const std::string& onlyId = {});
 
     // Opens the phone in use; false when there is none or it does not open.
     bool openPhone();

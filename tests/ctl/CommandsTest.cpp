@@ -326,3 +326,46 @@ TEST_F(CommandsTest, VirtualRunsEndToEnd) {
 
 }  // namespace
 }  // namespace dialdeck::ctl
+
+namespace dialdeck::ctl {
+namespace {
+
+// --phone: one phone of two, by the id that list prints; an id not present says which are.
+TEST_F(CommandsTest, APhoneChosenByItsIdIsTheOneWorked) {
+    sim::VirtualPhone& first = bus.plugPhone(PhoneMode::P2K);
+    sim::VirtualPhone& second = bus.plugPhone(PhoneMode::P2K);
+    const auto chosen = [this](const std::string& id) {
+        auto session = std::make_unique<session::PhoneSession>(bus);
+        applySessionOptions(*session, {false, id}, console());
+        return session;
+    };
+    EXPECT_EQ(pressKeys(*chosen(second.p2kId()), {"5"}, console()), kExitOk);
+    EXPECT_TRUE(first.keys().empty());
+    EXPECT_EQ(second.keys(), std::vector<std::uint8_t>{0x05});
+
+    EXPECT_EQ(pressKeys(*chosen("virtual-9"), {"5"}, console()), kExitFailure);
+    EXPECT_PRED2(Contains, err.str(),
+                 "no phone in P2K mode with the id 'virtual-9'; the phones are: p2k '" +
+                     first.p2kId() + "', p2k '" + second.p2kId() + "'");
+    EXPECT_EQ(second.keys().size(), 1u);
+}
+
+TEST_F(CommandsTest, SwitchWithAChosenIdSwitchesThatModemAlone) {
+    sim::VirtualPhone& first = bus.plugPhone(PhoneMode::Modem);
+    sim::VirtualPhone& second = bus.plugPhone(PhoneMode::Modem);
+    session::PhoneSession phones(bus);
+    applySessionOptions(phones, {false, second.usbId()}, console());
+    EXPECT_EQ(switchToP2K(phones, busWait(), kDefaultSwitchTimeoutMs, console()), kExitOk);
+    EXPECT_TRUE(first.atLines().empty());
+    EXPECT_EQ(second.atLines(), std::vector<std::string>{"AT+Mode=8"});
+    EXPECT_EQ(first.mode(), PhoneMode::Modem);
+
+    session::PhoneSession again(bus);
+    applySessionOptions(again, {false, "nope"}, console());
+    EXPECT_EQ(switchToP2K(again, busWait(), kDefaultSwitchTimeoutMs, console()), kExitFailure);
+    EXPECT_PRED2(Contains, err.str(), "no phone with the id 'nope'; the phones are: p2k '");
+    EXPECT_PRED2(Contains, err.str(), "modem '" + first.usbId() + "'");
+}
+
+}  // namespace
+}  // namespace dialdeck::ctl
