@@ -42,7 +42,8 @@ std::string holdsNoAssignmentMessage(const std::string& fullPath) {
 
 std::string folderInUseMessage(const std::string& folder, long pid) {
     std::string message = "Dialdeck is already running in \"" + folder + "\"";
-    if (pid > 0) message += " (process " + std::to_string(pid) + ")";
+    message +=
+        pid > 0 ? " (process " + std::to_string(pid) + ")" : " (its process number is unknown)";
     return message + ". Only one window may keep the assignment of a folder: use that one";
 }
 

@@ -105,8 +105,8 @@ class FolderLock {
 //  - No temporary file outlives a save; one left behind by a killed save is removed by the next.
 //
 // Locking (lockFolder): one Dialdeck per folder, so that two windows never save over each
-// other. The lock is held on the folder itself (no file in it that could be bent to bypass it),
-// until the FolderLock goes, and released by the system when the process ends however it ends.
+// other. Only a user who may change the folder's files can hold it; it lasts until the
+// FolderLock goes, and the system releases it when the process ends however it ends.
 class TextFiles {
   public:
     virtual ~TextFiles() = default;

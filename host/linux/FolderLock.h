@@ -7,14 +7,22 @@
 
 namespace dialdeck::hostlinux {
 
-// One Dialdeck per folder: an exclusive flock on the folder itself, through a descriptor of the
-// folder, so that no file in the folder can be bent to bypass it, it survives a rename of the
-// folder, and the system drops it when the process ends however it ends. Where the folder
-// cannot be opened for reading or its file system takes no flock, an abstract socket named
-// after the folder's device and inode holds it instead.
+// One Dialdeck per folder: an exclusive flock on ".itemindex.itm.lock" in the folder. Only a user
+// who may write the folder can make that file, and it gives rights only to those who may write
+// the folder too, so no one who may not change the folder's files can open it, let alone lock
+// it. It is opened without following a link and used only while it is a plain file with one name
+// whose owner and rights are as a lock file's must be; the lock holds the file that the name
+// still gives after the flock (a holder removes it on its way out), and its holder writes its
+// process number into it. The lock goes with its process however that ends.
 //
-// Throws keymap::FolderInUse when another process holds the folder (its pid in the message
-// where it can be known). A folder that is gone gives a lock that holds nothing.
+// Where the folder takes no such file (the user may not write it, something else stands at the
+// name, the file system takes no flock), a Dialdeck of this user is kept to one per folder by a
+// lock file of the user's own, named after the folder's device and inode; and a lock file in the
+// folder that another Dialdeck holds still refuses the start.
+//
+// Throws keymap::FolderInUse when another process holds the folder, naming it only when it is a
+// running process that holds the lock and wrote its number into the file. A folder that is gone
+// gives a lock that holds nothing.
 std::unique_ptr<keymap::FolderLock> lockFolderAt(const std::string& folder);
 
 }  // namespace dialdeck::hostlinux
