@@ -35,12 +35,21 @@ EndSignals::EndSignals() {
     action.sa_handler = queueSignal;
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
-    for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &action, &old_[i]);
+    for (int i = 0; i < 3; ++i) {
+        // A signal ignored when the program starts (SIGHUP under nohup, SIGINT for a background
+        // job of a shell without job control) was meant not to end it: it stays ignored.
+        if (::sigaction(kSignals[i], nullptr, &old_[i]) != 0 || old_[i].sa_handler == SIG_IGN) {
+            continue;
+        }
+        ::sigaction(kSignals[i], &action, nullptr);
+    }
 }
 
 EndSignals::~EndSignals() {
     if (!write_.valid()) return;
-    for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &old_[i], nullptr);
+    for (int i = 0; i < 3; ++i) {
+        if (old_[i].sa_handler != SIG_IGN) ::sigaction(kSignals[i], &old_[i], nullptr);
+    }
     signalPipe.store(-1);
 }
 

@@ -9,7 +9,8 @@
 namespace dialdeck::hostlinux {
 
 // SIGTERM, SIGINT and SIGHUP, caught and queued on a pipe that the event loop reads (the
-// handler only writes the signal's number there); the old actions come back when it goes.
+// handler only writes the signal's number there); the old actions come back when it goes. One
+// that is ignored when it comes (nohup, a background job) stays ignored.
 class EndSignals : public platform::EndRequests {
   public:
     EndSignals();
