@@ -15,8 +15,12 @@ for tool in Xvfb xdotool unzip; do
 done
 
 work=$(mktemp -d)
+# One prefix for all of this test's programs (dialdeck-start.exe starts dialdeck.exe, which a
+# later program ends), and no other test's.
+export DIALDECK_WINE_PREFIX=$work/prefix
 cleanup() {
     [ -n "${app:-}" ] && kill "$app" 2>/dev/null
+    WINEPREFIX=$DIALDECK_WINE_PREFIX wineserver -k >/dev/null 2>&1
     [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
     wait 2>/dev/null
     rm -rf "$work"

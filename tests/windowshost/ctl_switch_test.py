@@ -12,7 +12,7 @@ import time
 import tty
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from run_with_ptys import prefix_dosdevices  # noqa: E402
+from run_with_ptys import own_prefix, prefix_dosdevices  # noqa: E402
 
 
 def main():
@@ -83,4 +83,5 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    with own_prefix():
+        sys.exit(main())

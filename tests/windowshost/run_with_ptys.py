@@ -6,7 +6,9 @@ second is never read. Usage: run_with_ptys.py <emulator and its options> -- <pro
 The wine server opens the ports and takes the first as its controlling terminal, so closing
 them at the end hangs it up; it shrugs that off (and lists its objects on its error output)."""
 
+import contextlib
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -14,6 +16,22 @@ import threading
 import tty
 
 FIRST_PORT = 41  # well above the ports wine maps to the machine's serial devices
+
+
+@contextlib.contextmanager
+def own_prefix():
+    """A wine prefix that every program run through the emulator meanwhile shares, and no
+    program of another test: its ports, devices and windows are this test's alone."""
+    folder = tempfile.mkdtemp(prefix="dialdeck-wine-")
+    os.environ["DIALDECK_WINE_PREFIX"] = os.path.join(folder, "prefix")
+    try:
+        yield
+    finally:
+        env = dict(os.environ, WINEPREFIX=os.environ.pop("DIALDECK_WINE_PREFIX"))
+        for step in ("-k", "-w"):
+            subprocess.run(["wineserver", step], env=env, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 def prefix_dosdevices(emulator):
@@ -84,4 +102,5 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    with own_prefix():
+        sys.exit(main())
