@@ -32,13 +32,14 @@ start_x() {
 }
 
 # Starts the demo in a fresh folder, its standard output to $1 (out.txt by default), and
-# types F7 over the first box's text (Num1).
+# types F7 over the first box's text (Num1). It starts as from a terminal, SIGINT not ignored (a
+# script's background job ignores it, and so does the demo then), or through $launcher.
 start_and_edit() {
     rm -f ./*.itm out.txt err.txt
     cp "$data/Items.itm" "$data/default.itm" .
     cp "$data/default.itm" itemindex.itm
     unset QT_QPA_PLATFORM
-    "$demo" >"${1:-out.txt}" 2>err.txt &
+    ${launcher:-env --default-signal=INT} "$demo" >"${1:-out.txt}" 2>err.txt &
     app=$!
     win=
     for _ in $(seq 200); do
@@ -73,6 +74,19 @@ for signal in TERM INT HUP; do
     sed -n 2p itemindex.itm | grep -qx $'F7\r' || fail "line 1 is '$(sed -n 2p itemindex.itm)'"
     cmp -s <(sed 2d itemindex.itm) <(sed 2d "$data/default.itm") || fail "other lines changed"
 done
+
+# Under nohup SIGHUP does not end it; SIGTERM still does, and saves.
+case="SIGHUP under nohup"
+launcher=nohup start_and_edit && {
+    kill -s HUP "$app"
+    sleep 1
+    kill -0 "$app" 2>/dev/null || fail "SIGHUP ended it"
+    kill -s TERM "$app"
+    ended
+    status=$?
+    [ "$status" -eq 0 ] || fail "status $status"
+    sed -n 2p itemindex.itm | grep -qx $'F7\r' || fail "line 1 is '$(sed -n 2p itemindex.itm)'"
+}
 
 # An ending that runs none of the demo's code: the edit finished (Tab leaves the box) is on disk
 # already.
@@ -145,4 +159,4 @@ start_and_edit && {
 }
 
 [ "$failures" -eq 0 ] || exit 1
-echo "ok: SIGTERM, SIGINT, SIGHUP and a lost X server saved the edit, SIGKILL found the finished one saved; a failed save left the file"
+echo "ok: SIGTERM, SIGINT, SIGHUP and a lost X server saved the edit, nohup kept SIGHUP off, SIGKILL found the finished one saved; a failed save left the file"
