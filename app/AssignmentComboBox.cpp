@@ -85,7 +85,9 @@ void AssignmentComboBox::showWhetherItNamesAKey() {
     }
     // Plain text: a box text that looks like markup is shown as it is.
     setToolTip(why.isEmpty() ? QString() : Qt::convertFromPlainText(why, Qt::WhiteSpaceNormal));
-    setAccessibleDescription(why.isEmpty() ? rowName_ : rowName_ + QStringLiteral(". ") + why);
+    // Told to a screen reader only when it changes: each setting is an event it may speak.
+    const QString description = why.isEmpty() ? rowName_ : rowName_ + QStringLiteral(". ") + why;
+    if (description != accessibleDescription()) setAccessibleDescription(description);
     update();
 }
 
