@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStringListModel>
 #include <QStyle>
 #include <QToolButton>
@@ -86,10 +87,18 @@ void TForm1::fitToScreen() {
     }
     // A scroll bar takes room beside the client area where it can, and makes the other one needed
     // where it cannot.
-    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroller_);
+    // As wide as the scroll area's own bars are, which a style may make wider than its plain
+    // metric says.
+    const int bar = std::max(scroller_->verticalScrollBar()->sizeHint().width(),
+                             scroller_->horizontalScrollBar()->sizeHint().height());
     bool down = client.height() > room.height();
     const bool across = client.width() + (down ? bar : 0) > room.width();
     down = down || client.height() + (across ? bar : 0) > room.height();
+    // A direction that needs no scrolling shows no bar, whatever the style thinks of a bar's
+    // room meanwhile.
+    scroller_->setHorizontalScrollBarPolicy(across ? Qt::ScrollBarAsNeeded
+                                                   : Qt::ScrollBarAlwaysOff);
+    scroller_->setVerticalScrollBarPolicy(down ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     scroller_->setFixedSize(std::min(client.width() + (down ? bar : 0), room.width()),
                             std::min(client.height() + (across ? bar : 0), room.height()));
     // The window, smaller now, goes where it is whole on the screen.
