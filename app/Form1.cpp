@@ -1,5 +1,7 @@
 #include "app/Form1.h"
 
+#include <memory>
+
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
@@ -52,7 +54,11 @@ TForm1::TForm1(keymap::TextFiles& files, usb::Host& host, ErrorPresenter present
     takePresentPhones();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    // The controls go before the members that watch them: a focus leaving a box as the boxes go
+    // would otherwise report a finished edit to a ComboAssignmentBoxes already gone.
+    const std::unique_ptr<QWidget> controls(takeCentralWidget());
+}
 
 void TForm1::N2Click() {
     close();
