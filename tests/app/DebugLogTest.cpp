@@ -15,14 +15,18 @@ namespace {
 using sim::PhoneMode;
 using testing::FormFixture;
 
-class DebugLogTest : public ::testing::Test, public FormFixture {
+// The lines outlive the window, which still reports as it goes (the links close their items).
+struct RecordedLines {
+    std::vector<std::string> lines;
+};
+
+class DebugLogTest : public ::testing::Test, protected RecordedLines, public FormFixture {
   protected:
     session::DebugSink recorder() {
         return [this](const session::DebugReport& report) {
             lines.push_back(ctl::debugLogLine("T", report));
         };
     }
-    std::vector<std::string> lines;
 };
 
 TEST_F(DebugLogTest, AnOpenAFailedPressAndASwitchFromTheStartOn) {
