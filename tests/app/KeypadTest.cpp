@@ -194,7 +194,7 @@ TEST_F(KeypadTest, WithNoOpenPhoneAClickDoesNothing) {
     form.clickAction(phonekeys::KeyIndex{5});
     EXPECT_TRUE(early.requests().empty());
     EXPECT_EQ(bus.opens(), 0);
-    EXPECT_FALSE(form.MotoP2KMode1->DeviseList().GetItem(0)->IsOpen());
+    EXPECT_FALSE(form.phoneSession().phoneOpen());
 }
 
 TEST_F(KeypadTest, WithTwoPhonesOnlyTheFirstGetsTheClick) {

@@ -85,12 +85,12 @@ TEST_F(LinksTest, APhoneThatWillNotOpenAtStartIsOpenedAtItsNextArrival) {
 
 TEST_F(LinksTest, AnArrivalWhileTheFirstPhoneIsOpenChangesNothing) {
     makeForm();
-    p2k::TMotoP2KModemItem* first = form->MotoP2KMode1->DeviseList().GetItem(0);
+    p2k::TMotoP2KModemItem* first = form->phoneSession().phoneInUse();
     const usb::DeviceHandle handle = first->Handle();
     const int opens = bus.opens();
 
     attachPhone();
-    EXPECT_EQ(form->MotoP2KMode1->DeviseList().GetItem(0), first);
+    EXPECT_EQ(form->phoneSession().phoneInUse(), first);
     EXPECT_EQ(first->Handle(), handle);
     EXPECT_EQ(bus.opens(), opens);
 }

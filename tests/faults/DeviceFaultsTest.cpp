@@ -60,10 +60,7 @@ class DeviceFaultsTest : public ::testing::Test {
         return clock.tickCount() - start;
     }
 
-    bool firstPhoneOpen() const {
-        p2k::TMotoP2KModemItem* item = form->MotoP2KMode1->DeviseList().GetItem(0);
-        return item != nullptr && item->IsOpen();
-    }
+    bool firstPhoneOpen() const { return form->phoneSession().phoneOpen(); }
 
     QString cableLine() {
         form->Timer1Timer();
