@@ -158,7 +158,9 @@ TEST_F(ExaminationTest, TheSeatsAccessListOrTheGroupLetsTheUserIn) {
 
     ::removexattr(node.c_str(), "system.posix_acl_access");
     ::chmod(node.c_str(), 0660);
-    ::chown(node.c_str(), 0, 46);  // plugdev
+    // plugdev's; as root the node becomes root's too, otherwise it stays the user's (checked
+    // result: glibc's fortified chown warns when it is dropped).
+    [[maybe_unused]] const int owned = ::chown(node.c_str(), 0, 46);
     places.groups = {kUser, 46};
     EXPECT_EQ(find(examine(), "may open /dev/bus/usb/001/005").level, Level::Ok);
 }
