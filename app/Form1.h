@@ -38,6 +38,7 @@ class QToolButton;
 namespace dialdeck::app {
 
 class ScrolledClientArea;
+class TypeTextWindow;
 
 // What the two status lines (Label24, Label25) say while the phone in use is open, or not.
 struct StatusLines {
@@ -84,6 +85,10 @@ class TForm1 : public QMainWindow {
     session::PhoneSession& phoneSession() { return *session_; }
     // Where the items' debug reports go (none by default: they reach no handler).
     void setDebugSink(session::DebugSink sink) { session_->setDebugSink(std::move(sink)); }
+
+    // "Type text...": the window that types a text on the phone in use, made at its first use.
+    TypeTextWindow& typeTextWindow();
+    QAction* typeTextAction() const { return typeTextAction_; }
 
     QComboBox* comboBox(int number) const { return ComboBoxes.at(number - 1); }
     QToolButton* speedButton(int number) const { return SpeedButtons.at(number - 1); }
@@ -162,6 +167,8 @@ class TForm1 : public QMainWindow {
 
     keymap::TextFiles& files_;
     std::unique_ptr<session::PhoneSession> session_;
+    QAction* typeTextAction_ = nullptr;
+    TypeTextWindow* typeTextWindow_ = nullptr;  // a child; made at its first use
     ErrorPresenter presentError_;
     CloseWithoutSavingQuestion askCloseWithoutSaving_;
     ComboAssignmentBoxes boxes_{ComboBoxes};

@@ -3,6 +3,7 @@
 #include <QScopedValueRollback>
 
 #include "app/Form1.h"
+#include "app/TypeTextWindow.h"
 
 // The assignment files: loaded when the window is made, saved at each edit the user finishes and
 // at every close, the defaults restored from the menu; and the error boxes of a failed load or
@@ -62,6 +63,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
             return;
         }
     }
+    // A text being typed stops before its next key, as at the Cancel button.
+    if (typeTextWindow_ != nullptr) typeTextWindow_->close();
     QMainWindow::closeEvent(event);
 }
 

@@ -7,6 +7,7 @@
 #include "app/AssignmentComboBox.h"
 #include "app/Form1.h"
 #include "app/KeyTranslation.h"
+#include "app/TypeTextWindow.h"
 #include "keymap/KeyDispatch.h"
 
 // Keys from the keyboard and clicks on the keypad, on their way to the phone.
@@ -36,8 +37,16 @@ void TForm1::SpeedButtonClick(int number) {
 }
 
 void TForm1::clickAction(phonekeys::KeyIndex keyIndex) {
+    // A key of its own in the middle of a typed text would change the letter the phone composes:
+    // while "Type text..." types, the keypad and the keys wait for it.
+    if (typeTextWindow_ != nullptr && typeTextWindow_->typing()) return;
     // Whether the phone took the key is not shown; its report goes to the debug sink, if any.
     session_->press(keyIndex);
+}
+
+TypeTextWindow& TForm1::typeTextWindow() {
+    if (typeTextWindow_ == nullptr) typeTextWindow_ = new TypeTextWindow(*session_, this);
+    return *typeTextWindow_;
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

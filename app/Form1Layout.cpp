@@ -24,6 +24,7 @@
 #include "app/KeypadPictureButton.h"
 #include "app/Pictures.h"
 #include "app/ScrolledClientArea.h"
+#include "app/TypeTextWindow.h"
 
 // The parts of the main window and where they stand.
 
@@ -225,6 +226,15 @@ void TForm1::createMenu() {
     N1 = file->menuAction();
     N2 = addItem(file, "N2", QStringLiteral("&Exit"));
     connect(N2, &QAction::triggered, this, &TForm1::N2Click);
+    // Ours, below the entries of old, so that each of them keeps its place and its letter.
+    file->addSeparator();
+    typeTextAction_ = addItem(file, "TypeText", QStringLiteral("&Type text..."));
+    connect(typeTextAction_, &QAction::triggered, this, [this] {
+        TypeTextWindow& window = typeTextWindow();
+        window.show();
+        window.raise();
+        window.activateWindow();
+    });
 
     QMenu* adjustments = addMenu("N3", QStringLiteral("&Abjustments"));
     N3 = adjustments->menuAction();

@@ -18,6 +18,7 @@
 #include "app/NoWindowEnding.h"
 #include "app/NoticePump.h"
 #include "app/Startup.h"
+#include "app/TypeTextWindow.h"
 #include "app/VirtualPhoneWindow.h"
 #include "host/Platform.h"
 #include "host/sim/Clocks.h"
@@ -123,6 +124,16 @@ void VirtualPhoneDemo::windowBuilt(app::TForm1& form1, app::NoticePump& pump) {
                                             lines.telephone.toLocal8Bit().toStdString() + "\" \"" +
                                             lines.cable.toLocal8Bit().toStdString() + "\"");
                      });
+
+    // What the phone shows once a typing from "Type text..." ends, as dialdeckctl --virtual type
+    // says it.
+    QObject::connect(&form1.typeTextWindow(), &app::TypeTextWindow::typingEnded, &form1, [this] {
+        sim::PhoneEvent shown;
+        shown.kind = sim::PhoneEvent::Kind::Text;
+        shown.pending = phone_.pendingLetter();
+        shown.text = phone_.typedText();
+        phoneLines_.print("virtual phone: " + sim::formatPhoneEvent(shown));
+    });
 
     if (plugged_ == sim::PhoneMode::Gone) {
         QTimer::singleShot(1000, &form1, [this] { phone_.plug(sim::PhoneMode::Modem); });

@@ -196,6 +196,8 @@ TEST_F(LayoutTest, MenuHasItsItemsAccessLettersAndNoShortcuts) {
         {form.N3, nullptr, "&Abjustments", true}, {form.N4, form.N3, "&By default", true},
         {form.N5, nullptr, "&?", true},           {form.N6, form.N5, "&About programm", false},
         {form.N7, form.N5, "A&utor", true},
+        // Ours, after the entries of old, which keep their places.
+        {form.typeTextAction(), form.N1, "&Type text...", true},
     };
     for (const Item& item : items) {
         SCOPED_TRACE(item.caption.toStdString());
@@ -210,14 +212,18 @@ TEST_F(LayoutTest, MenuHasItsItemsAccessLettersAndNoShortcuts) {
     for (int n = 1; n <= 7; ++n) {
         EXPECT_NE(form.findChild<QAction*>(QStringLiteral("N%1").arg(n)), nullptr) << n;
     }
+    EXPECT_EQ(form.N1->menu()->actions().indexOf(form.N2), 0);
     // Access letters differ within each menu.
     for (QAction* menu : {form.N1, form.N3, form.N5}) {
         QSet<QChar> letters;
+        qsizetype items = 0;
         for (QAction* action : menu->menu()->actions()) {
+            if (action->isSeparator()) continue;
+            ++items;
             const QString text = action->text();
             letters.insert(text.at(text.indexOf('&') + 1).toLower());
         }
-        EXPECT_EQ(letters.size(), menu->menu()->actions().size());
+        EXPECT_EQ(letters.size(), items);
     }
 }
 
