@@ -114,11 +114,20 @@ start_program "$demo" --plugged p2k && {
     # Tab from Edit1 to the first box, F7 over its text, Tab: a finished edit. Then the
     # compositor dies.
     case="dialdeck-demo, compositor killed after an edit"
-    type_keys -k Tab -s 300 -M ctrl -k a -m ctrl -s 300 F7 -s 300 -k Tab -s 500
-    sleep 0.5
+    # wtype's keyboard is the seat's only one: when wtype ends, the window loses the keyboard,
+    # as if the user had gone to another window, which finishes the edit. It lives on here
+    # until the compositor dies: F7 is typed by 1.5 s, Tab at about 4.5 s.
+    "${session[@]}" WAYLAND_DISPLAY="$socket" wtype -s 300 -k Tab -s 300 -M ctrl -k a -m ctrl \
+        -s 300 F7 -s 3000 -k Tab -s 20000 &
+    typist=$!
+    sleep 3
+    sed -n 2p itemindex.itm | grep -qx $'Num1\r' || fail "saved while typing: '$(sed -n 2p itemindex.itm)'"
+    sleep 3
     kill -9 "$compositor"
     wait "$compositor" 2>/dev/null
     compositor=
+    kill "$typist" 2>/dev/null
+    wait "$typist" 2>/dev/null
     ended
     status=$?
     [ "$status" -eq 1 ] || fail "status $status, not Qt's 1"
