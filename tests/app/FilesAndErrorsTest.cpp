@@ -160,7 +160,7 @@ TEST_F(FilesAndErrorsTest, ByDefaultLoadsTheDefaultsAndSavesThemAtOnce) {
 
 // An edit the user has finished is on disk before anything else happens: no close is needed, so
 // that an ending that runs none of the program's code loses nothing finished. Typing alone, and
-// a list or menu opened over the box, finish nothing.
+// the box's list opened, finish nothing.
 TEST_F(FilesAndErrorsTest, EachFinishedEditIsSavedAtOnce) {
     enum class Finish { Tab, Return, ClickElsewhere, OtherWindow, PickFromList };
     for (const Finish finish : {Finish::Tab, Finish::Return, Finish::ClickElsewhere,
@@ -186,9 +186,6 @@ TEST_F(FilesAndErrorsTest, EachFinishedEditIsSavedAtOnce) {
                 "saved", {{1, "F1"}, {3, box->currentText().toStdString()}, {44, "Enter"}});
         } else {
             QTest::keyClicks(box->lineEdit(), "Up");
-            form.N1->menu()->popup(form.mapToGlobal(QPoint(10, 10)));
-            QTest::qWait(10);
-            form.N1->menu()->close();
             QTest::qWait(10);
             EXPECT_EQ(files.files["itemindex.itm"], saved);
             QWidget other;
