@@ -83,8 +83,9 @@ void AssignmentComboBox::showWhetherItNamesAKey() {
                                                 static_cast<qsizetype>(nearest->size())));
         }
     }
-    // Plain text: a box text that looks like markup is shown as it is.
-    setToolTip(why.isEmpty() ? QString() : Qt::convertFromPlainText(why, Qt::WhiteSpaceNormal));
+    // A box text that looks like markup is shown as it is, escaped; other notes stay plain text,
+    // which a tooltip shows on one line.
+    setToolTip(Qt::mightBeRichText(why) ? Qt::convertFromPlainText(why) : why);
     // Told to a screen reader only when it changes: each setting is an event it may speak.
     const QString description = why.isEmpty() ? rowName_ : rowName_ + QStringLiteral(". ") + why;
     if (description != accessibleDescription()) setAccessibleDescription(description);

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <QTextDocument>
 
 #include "MemoryTextFiles.h"
 #include "app/AssignmentComboBox.h"
@@ -15,6 +16,14 @@ namespace dialdeck::app {
 namespace {
 
 using testing::FormFixture;
+
+// A tooltip's text as the tooltip shows it, rich text or plain.
+QString shownText(const QString& toolTip) {
+    if (!Qt::mightBeRichText(toolTip)) return toolTip;
+    QTextDocument shown;
+    shown.setHtml(toolTip);
+    return shown.toPlainText();
+}
 
 class NoKeyNameTest : public ::testing::Test, public FormFixture {
   protected:
@@ -65,9 +74,7 @@ TEST_F(NoKeyNameTest, BoxesThatNameNoKeyAreMarkedAndSayWhy) {
         const QString row = QStringLiteral("%1, key").arg(c.box);
         EXPECT_EQ(description(c.box), c.why.isEmpty() ? row : row + ". " + c.why);
         // The tooltip shows the text as it is, markup and all.
-        EXPECT_EQ(
-            box(c.box)->toolTip(),
-            c.why.isEmpty() ? QString() : Qt::convertFromPlainText(c.why, Qt::WhiteSpaceNormal));
+        EXPECT_EQ(shownText(box(c.box)->toolTip()), c.why);
     }
     // F7 still presses nothing: a box that looks like a name is not made one.
     QTest::keyClick(form->Edit1, Qt::Key_F7);
