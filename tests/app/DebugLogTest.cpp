@@ -22,10 +22,6 @@ struct RecordedLines {
 
 class DebugLogTest : public ::testing::Test, protected RecordedLines, public FormFixture {
   protected:
-    // The window closes its phone as it goes, and reports that too: it must go while the lines
-    // it reports into are still there.
-    ~DebugLogTest() override { form.reset(); }
-
     session::DebugSink recorder() {
         return [this](const session::DebugReport& report) {
             lines.push_back(ctl::debugLogLine("T", report));
