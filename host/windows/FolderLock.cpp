@@ -19,14 +19,48 @@ class Win32FolderLock : public keymap::FolderLock {
     UniqueHandle handle_;
 };
 
-long pidIn(const std::wstring& lockPath) {
+// The coarsest step of a file's write time (FAT's two seconds), in 100 ns.
+constexpr std::uint64_t kWriteTimeGrain = 2 * 10000000ULL;
+
+std::uint64_t asNumber(const FILETIME& time) {
+    return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+// What holds the lock file open, as far as its number tells.
+enum class Holder { Dialdeck, Unknown, NoDialdeck };
+
+// The process whose number the lock file holds: a Dialdeck that holds the lock when it runs
+// and started before the number was written (a later process may have the number of one that
+// ended); Unknown when it runs but may not be asked (another user's); NoDialdeck otherwise,
+// when no Dialdeck wrote the number or its writer has gone.
+Holder holderIn(const std::wstring& lockPath, long& pid) {
+    pid = 0;
     const UniqueHandle file(::CreateFileW(lockPath.c_str(), GENERIC_READ,
                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                           nullptr, OPEN_EXISTING, 0, nullptr));
     char text[32] = {};
     DWORD read = 0;
-    if (!file.valid() || !::ReadFile(file.get(), text, sizeof text - 1, &read, nullptr)) return 0;
-    return std::strtol(text, nullptr, 10);
+    FILETIME written{};
+    if (!file.valid() || !::ReadFile(file.get(), text, sizeof text - 1, &read, nullptr) ||
+        !::GetFileTime(file.get(), nullptr, nullptr, &written)) {
+        return Holder::NoDialdeck;
+    }
+    char* end = nullptr;
+    const long number = std::strtol(text, &end, 10);
+    if (number <= 0 || end == text || *end != '\r') return Holder::NoDialdeck;
+    const UniqueHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE,
+                                             static_cast<DWORD>(number)));
+    if (!process.valid()) {
+        return ::GetLastError() == ERROR_ACCESS_DENIED ? Holder::Unknown : Holder::NoDialdeck;
+    }
+    FILETIME created{}, exited{}, kernel{}, user{};
+    if (::WaitForSingleObject(process.get(), 0) != WAIT_TIMEOUT ||
+        !::GetProcessTimes(process.get(), &created, &exited, &kernel, &user) ||
+        asNumber(created) > asNumber(written) + kWriteTimeGrain) {
+        return Holder::NoDialdeck;
+    }
+    pid = number;
+    return Holder::Dialdeck;
 }
 
 // A lock for a folder that takes no new file: a named object of the session, one per folder.
@@ -70,8 +104,9 @@ std::unique_ptr<keymap::FolderLock> lockFolderAt(const std::wstring& folder,
     lockPath += L".itemindex.itm.lock";
     if (nameHoldsSomethingElse(lockPath)) return lockByName(folder, shownFolder);
     DWORD error = ERROR_ACCESS_DENIED;
-    for (int attempt = 0; attempt < 5 && error == ERROR_ACCESS_DENIED; ++attempt) {
-        // A lock file that its last holder is closing denies access for a moment.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        // A lock file that its last holder is closing denies access for a moment, and a new
+        // holder writes its number a moment after it opens the file.
         if (attempt > 0) ::Sleep(20);
         // Nobody else may open the file for writing while it is held; readers may, for the pid.
         // The system closes the handle, and so removes the file, when the process ends however
@@ -90,11 +125,22 @@ std::unique_ptr<keymap::FolderLock> lockFolderAt(const std::wstring& folder,
         }
         error = ::GetLastError();
         if (error == ERROR_SHARING_VIOLATION) {
-            throw keymap::FolderInUse(keymap::folderInUseMessage(shownFolder, pidIn(lockPath)));
+            long pid = 0;
+            const Holder holder = holderIn(lockPath, pid);
+            if (holder != Holder::NoDialdeck) {
+                throw keymap::FolderInUse(keymap::folderInUseMessage(shownFolder, pid));
+            }
+        } else if (error != ERROR_ACCESS_DENIED) {
+            break;
         }
     }
-    // The folder takes no new file; where it is gone, nothing is held and the files say why.
-    if (error == ERROR_ACCESS_DENIED) return lockByName(folder, shownFolder);
+    // The folder takes no new file, or what keeps the file open is no Dialdeck (a reader who
+    // may not change the folder, holding a file left by a Dialdeck that ended): the session's
+    // named object holds the folder. Where the folder is gone, nothing is held and the files
+    // say why.
+    if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) {
+        return lockByName(folder, shownFolder);
+    }
     return std::make_unique<keymap::FolderLock>();
 }
 

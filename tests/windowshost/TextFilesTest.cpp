@@ -544,5 +544,53 @@ TEST_F(Win32TextFilesTest, AHardLinkAtTheLockNameHarmsNothing) {
     EXPECT_EQ(windowstests::LockHolder(u8(dir)).report(), "held");
 }
 
+// A user who may only read the folder can open a lock file that a Dialdeck left (its machine
+// went down) without write sharing, but keeps no one out with it: the number in the file is no
+// running Dialdeck's, so the session's named object holds the folder, and the file keeps its
+// bytes.
+TEST_F(Win32TextFilesTest, AReaderOfALeftLockFileKeepsNoOneOut) {
+    DWORD ended = 0;
+    {
+        windowstests::LockHolder gone(u8(dir / "elsewhere"));
+        ended = gone.pid();
+    }
+    const fs::path lockFile = dir / ".itemindex.itm.lock";
+    const struct {
+        const char* what;
+        std::string text;
+        bool written2001;
+    } cases[] = {
+        {"a process that ended", std::to_string(ended) + "\r\n", false},
+        {"a process started after the number was written",
+         std::to_string(::GetCurrentProcessId()) + "\r\n", true},
+        {"no number", "x\r\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(lockFile, c.text);
+        if (c.written2001) {
+            const UniqueHandle file(::CreateFileW(lockFile.c_str(), FILE_WRITE_ATTRIBUTES,
+                                                  FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                                  nullptr));
+            SYSTEMTIME when{2001, 1, 1, 1, 0, 0, 0, 0};
+            FILETIME time{};
+            ::SystemTimeToFileTime(&when, &time);
+            ASSERT_TRUE(::SetFileTime(file.get(), nullptr, nullptr, &time));
+        }
+        {
+            const UniqueHandle reader(::CreateFileW(lockFile.c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                                    nullptr, OPEN_EXISTING, 0, nullptr));
+            ASSERT_TRUE(reader.valid());
+            std::unique_ptr<keymap::FolderLock> lock;
+            EXPECT_NO_THROW(lock = Win32TextFiles(u8(dir)).lockFolder());
+            EXPECT_NE(lock, nullptr);
+            EXPECT_EQ(windowstests::LockHolder(u8(dir)).report(),
+                      keymap::folderInUseMessage(u8(dir), 0));
+            EXPECT_EQ(readFile(lockFile), c.text);
+        }
+        fs::remove(lockFile);
+    }
+}
+
 }  // namespace
 }  // namespace dialdeck::hostwindows
