@@ -1,6 +1,7 @@
 #include "ctl/Commands.h"
 
 #include <algorithm>
+#include <cctype>
 #include <set>
 #include <string>
 #include <string_view>
@@ -35,8 +36,28 @@ std::string seconds(std::uint32_t ms) {
 }
 
 constexpr char kHex[] = "0123456789abcdef";
-// What may follow a backslash in an escape.
-constexpr std::string_view kEscapeLetters = "\\xuntr";
+// Whether a backslash before `rest` would read as one of escaped()'s escapes: \n \t \r, \xHH,
+// \uHHHH, or the quote.
+bool readsAsEscape(std::string_view rest, char quote) {
+    const auto hexDigits = [&](std::size_t count) {
+        return rest.size() > count &&
+               std::all_of(
+                   rest.begin() + 1, rest.begin() + 1 + static_cast<std::ptrdiff_t>(count),
+                   [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+    };
+    switch (rest.front()) {
+        case 'n':
+        case 't':
+        case 'r':
+            return true;
+        case 'x':
+            return hexDigits(2);
+        case 'u':
+            return hexDigits(4);
+        default:
+            return quote != '\0' && rest.front() == quote;
+    }
+}
 
 void appendHexByte(std::string& out, unsigned char byte) {
     out += "\\x";
@@ -92,10 +113,11 @@ std::string escaped(std::string_view text, char quote) {
         }
         ++at;
         if (c == '\\') {
-            // Doubled only where it would read as an escape: a Windows path stays as it is.
-            const char next = at < text.size() ? text[at] : quote;
-            result += kEscapeLetters.find(next) != std::string_view::npos || next == quote ? "\\\\"
-                                                                                           : "\\";
+            // Written as itself unless it would begin an escape: a Windows path (C:\Users,
+            // \\?\usb#...) stays as it is, and the text still reads back one way only.
+            const bool beginsEscape =
+                at < text.size() ? readsAsEscape(text.substr(at), quote) : quote != '\0';
+            result += beginsEscape ? "\\x5c" : "\\";
         } else if (quote != '\0' && c == quote) {
             result += '\\';
             result += c;

@@ -251,9 +251,10 @@ TEST(EscapedTest, TextStaysAndControlsAndBrokenBytesAreSpelledOut) {
          "exe.txt",
          "abc\\u202eexe.txt"},
         {"\xef\xbb\xbfx", "\\ufeffx"},
-        // A backslash doubles only where it would begin an escape.
+        // A backslash stays, unless it would read as the start of an escape.
         {"C:\\Users\\Kim\\layout.txt", "C:\\Users\\Kim\\layout.txt"},
-        {"C:\\new\\x1b\\\\", "C:\\\\new\\\\x1b\\\\\\\\"},
+        {"\\\\?\\usb#vid_22b8", "\\\\?\\usb#vid_22b8"},
+        {"C:\\new\\x1b\\\x1b\\xfiles\\u202e\\", "C:\\x5cnew\\x5cx1b\\\\x1b\\xfiles\\x5cu202e\\"},
         {"back\\slash 'quote'", "back\\slash 'quote'"},
     };
     for (const auto& [text, expected] : cases) {
@@ -261,7 +262,7 @@ TEST(EscapedTest, TextStaysAndControlsAndBrokenBytesAreSpelledOut) {
     }
     EXPECT_EQ(singleQuoted("\t1"), "'\\t1'");
     EXPECT_EQ(singleQuoted("it's"), "'it\\'s'");
-    EXPECT_EQ(singleQuoted("end\\"), "'end\\\\'");
+    EXPECT_EQ(singleQuoted("end\\"), "'end\\x5c'");
 }
 
 // Device strings are the device's: they reach the terminal neither as sequences nor as columns.
