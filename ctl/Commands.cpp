@@ -36,8 +36,8 @@ std::string seconds(std::uint32_t ms) {
 }
 
 constexpr char kHex[] = "0123456789abcdef";
-// Whether a backslash before `rest` would read as one of escaped()'s escapes: \n \t \r, \xHH,
-// \uHHHH, or the quote.
+// Whether a backslash before `rest` would read as one of escaped()'s escapes: \xHH, \uHHHH, or
+// the quote. (Controls are \xHH too, never \n or \t, which paths hold: C:\new, \\?\root#.)
 bool readsAsEscape(std::string_view rest, char quote) {
     const auto hexDigits = [&](std::size_t count) {
         return rest.size() > count &&
@@ -45,18 +45,9 @@ bool readsAsEscape(std::string_view rest, char quote) {
                    rest.begin() + 1, rest.begin() + 1 + static_cast<std::ptrdiff_t>(count),
                    [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
     };
-    switch (rest.front()) {
-        case 'n':
-        case 't':
-        case 'r':
-            return true;
-        case 'x':
-            return hexDigits(2);
-        case 'u':
-            return hexDigits(4);
-        default:
-            return quote != '\0' && rest.front() == quote;
-    }
+    if (rest.front() == 'x') return hexDigits(2);
+    if (rest.front() == 'u') return hexDigits(4);
+    return quote != '\0' && rest.front() == quote;
 }
 
 void appendHexByte(std::string& out, unsigned char byte) {
@@ -121,12 +112,6 @@ std::string escaped(std::string_view text, char quote) {
         } else if (quote != '\0' && c == quote) {
             result += '\\';
             result += c;
-        } else if (c == '\n') {
-            result += "\\n";
-        } else if (c == '\t') {
-            result += "\\t";
-        } else if (c == '\r') {
-            result += "\\r";
         } else if (byte >= 0x20 && byte < 0x7F) {
             result += c;
         } else {

@@ -30,11 +30,11 @@ struct Console {
 using session::WaitFunction;
 
 // Text from outside (the command line, a file, a device) made safe for a terminal and
-// unambiguous: UTF-8 characters print as themselves; \n, \t and \r stand for those, other
-// control characters and bytes that are not UTF-8 for \xHH; C1 controls, the line separators,
-// the marks that turn the direction of text and the byte order mark are \uHHHH; `quote` (the
-// quote the text stands in) is \' or \". A backslash stays as it is (C:\Users, \\?\usb#...)
-// unless it would begin one of those escapes: then it is \x5c (C:\x5cnew for C:\new).
+// unambiguous: UTF-8 characters print as themselves; control characters and bytes that are not
+// UTF-8 are \xHH (\x1b, \x09 for a TAB); C1 controls, the line separators, the marks that turn
+// the direction of text and the byte order mark are \uHHHH; `quote` (the quote the text stands
+// in) is \' or \". A backslash stays as it is (C:\Users\new, \\?\root#...) unless it would
+// read as one of those escapes: then it is \x5c (C:\x5cx41 for C:\x41).
 std::string escaped(std::string_view text, char quote = '\0');
 // The same in single quotes: 'soft left', '\x1b[2J', 'it\'s'.
 std::string singleQuoted(std::string_view text);

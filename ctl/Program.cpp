@@ -71,6 +71,9 @@ struct CommandLine {
                      "work a virtual phone instead of the USB bus (see below)");
         app.add_flag("--verbose", invocation.session.verbose,
                      "print every report of the phones' links on standard error");
+        // CLI11 takes "/word" for an option on Windows: there a text to type or a key name would
+        // be one. "/?" alone asks for help, where Windows programs take it (withSlashHelp).
+        app.allow_windows_style_options(false);
         app.require_subcommand(1);
         app.fallthrough();  // --virtual after the command too
 

@@ -9,7 +9,10 @@
 namespace dialdeck::ctl {
 
 int systemMain(int argc, char* argv[], const VirtualTypeRunner& typeOnScreen) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    const std::vector<std::string> args = platform::commandLineArguments(argc, argv);
+    // Restored, and what waits written, when the program is done.
+    const auto outText = platform::showUtf8OnConsole(std::cout, 1);
+    const auto errText = platform::showUtf8OnConsole(std::cerr, 2);
     // A reader that goes away (| head) fails the output, which ends the run with status 1.
     platform::ignoreBrokenPipeSignal();
     // Progress on standard error need not flush the results first: a results file that cannot

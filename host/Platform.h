@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -99,5 +100,18 @@ std::unique_ptr<NonBlockingOutput> openLogFile(const std::string& path, std::str
 
 // A write to a pipe whose reader has gone fails with an error instead of ending the program.
 void ignoreBrokenPipeSignal();
+
+// The program's arguments after its name, in UTF-8. On Windows they are taken from the command
+// line as the system keeps it (UTF-16), not from argv, which has them in the ANSI code page.
+std::vector<std::string> commandLineArguments(int argc, char* argv[]);
+
+// While one lives, the UTF-8 text written to `stream` (standard output for `which` 1, standard
+// error for 2) shows on a console as the characters it stands for. Nothing where the bytes
+// themselves do that (a terminal on Linux, a file or a pipe anywhere).
+class ConsoleText {
+  public:
+    virtual ~ConsoleText() = default;
+};
+std::unique_ptr<ConsoleText> showUtf8OnConsole(std::ostream& stream, int which);
 
 }  // namespace dialdeck::platform

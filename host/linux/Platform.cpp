@@ -53,6 +53,14 @@ std::unique_ptr<NonBlockingOutput> openLogFile(const std::string& path, std::str
     return std::make_unique<hostlinux::NonBlockingOutput>(std::move(fd));
 }
 
+std::vector<std::string> commandLineArguments(int argc, char* argv[]) {
+    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+std::unique_ptr<ConsoleText> showUtf8OnConsole(std::ostream& /*stream*/, int /*which*/) {
+    return nullptr;  // a terminal takes the bytes as they are
+}
+
 void ignoreBrokenPipeSignal() {
     std::signal(SIGPIPE, SIG_IGN);
 }

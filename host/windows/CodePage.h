@@ -15,4 +15,8 @@ std::uint32_t systemCodePage();
 // bytes. So a line shown this way never looks like another one.
 std::optional<std::string> codePageText(std::string_view bytes, std::uint32_t codePage);
 
+// UTF-8 text in the system's wide form (UTF-16), and back; a byte that is no UTF-8 becomes U+FFFD.
+std::wstring wideText(std::string_view utf8);
+std::string utf8Text(std::wstring_view text);
+
 }  // namespace dialdeck::hostwindows

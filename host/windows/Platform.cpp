@@ -3,13 +3,18 @@
 #include <algorithm>
 #include <string>
 
+#include "host/windows/CodePage.h"
 #include "host/windows/ConsoleEnd.h"
+#include "host/windows/ConsoleText.h"
 #include "host/windows/Guids.h"
 #include "host/windows/SetupApiDevices.h"
 #include "host/windows/SystemExamination.h"
 #include "host/windows/SystemMessage.h"
+#include "host/windows/Win32.h"
 #include "host/windows/Win32TextFiles.h"
 #include "host/windows/WindowsHost.h"
+
+#include <shellapi.h>
 
 namespace dialdeck::platform {
 
@@ -41,26 +46,40 @@ std::unique_ptr<NonBlockingOutput> openNonBlockingOutput(int stream) {
 }
 
 std::unique_ptr<NonBlockingOutput> openLogFile(const std::string& path, std::string& error) {
-    const int length =
-        ::MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
-    std::wstring name(static_cast<std::size_t>(std::max(length, 0)), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), name.data(),
-                          length);
+    const std::wstring name = hostwindows::wideText(path);
     // FILE_APPEND_DATA alone: every write lands at the end, and the file is never truncated.
     HANDLE file = ::CreateFileW(name.c_str(), FILE_APPEND_DATA,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (path.empty() || file == INVALID_HANDLE_VALUE) {
-        const std::wstring reason = hostwindows::systemMessage(::GetLastError());
-        const int size =
-            ::WideCharToMultiByte(CP_UTF8, 0, reason.data(), static_cast<int>(reason.size()),
-                                  nullptr, 0, nullptr, nullptr);
-        error.assign(static_cast<std::size_t>(std::max(size, 0)), '\0');
-        ::WideCharToMultiByte(CP_UTF8, 0, reason.data(), static_cast<int>(reason.size()),
-                              error.data(), size, nullptr, nullptr);
+        error = hostwindows::utf8Text(hostwindows::systemMessage(::GetLastError()));
         return nullptr;
     }
     return std::make_unique<hostwindows::AppendingFile>(file);
+}
+
+std::unique_ptr<ConsoleText> showUtf8OnConsole(std::ostream& stream, int which) {
+    void* handle = ::GetStdHandle(which == 2 ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE || !::GetConsoleMode(handle, &mode)) {
+        return nullptr;  // a file or a pipe: the bytes as they are
+    }
+    return std::make_unique<hostwindows::ConsoleText>(stream, handle);
+}
+
+std::vector<std::string> commandLineArguments(int argc, char* argv[]) {
+    // argv holds the arguments in the ANSI code page, where "Привет" is "??????"; the system
+    // keeps the command line in UTF-16.
+    struct LocalFreer {
+        void operator()(wchar_t** block) const { ::LocalFree(block); }
+    };
+    int count = 0;
+    const std::unique_ptr<wchar_t*, LocalFreer> arguments(
+        ::CommandLineToArgvW(::GetCommandLineW(), &count));
+    if (!arguments) return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+    std::vector<std::string> args;
+    for (int i = 1; i < count; ++i) args.push_back(hostwindows::utf8Text(arguments.get()[i]));
+    return args;
 }
 
 void ignoreBrokenPipeSignal() {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/windows/CodePage.h"
 #include "host/windows/FolderLock.h"
 #include "host/windows/SystemMessage.h"
 #include "host/windows/UniqueHandle.h"
@@ -24,29 +25,9 @@ namespace {
 // How long a write to a serial device may wait for the device to take the bytes.
 constexpr DWORD kDeviceWriteLimitMs = 5000;
 
-std::wstring wide(std::string_view utf8) {
-    if (utf8.empty()) return {};
-    const int size =
-        ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring converted(static_cast<std::size_t>(size), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), converted.data(),
-                          size);
-    return converted;
-}
-
-std::string utf8(std::wstring_view text) {
-    if (text.empty()) return {};
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                           nullptr, 0, nullptr, nullptr);
-    std::string converted(static_cast<std::size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), converted.data(),
-                          size, nullptr, nullptr);
-    return converted;
-}
-
 // The system's text for an error (the messages trim its full stop).
 std::string errorText(DWORD error) {
-    return utf8(systemMessage(error));
+    return utf8Text(systemMessage(error));
 }
 
 [[noreturn]] void fail(DWORD error,
@@ -260,7 +241,7 @@ class Win32FileSystem : public keymap::FileSystem {
   public:
     keymap::FileEntry examine(const std::string& name) override {
         using Kind = keymap::FileEntry::Kind;
-        const std::wstring path = wide(name);
+        const std::wstring path = wideText(name);
         keymap::FileEntry entry;
         // A read-only file is read-only for administrators too, who could open it for writing.
         const DWORD attributes = ::GetFileAttributesW(path.c_str());
@@ -298,7 +279,7 @@ class Win32FileSystem : public keymap::FileSystem {
         file.close();
         entry.names = info.nNumberOfLinks;
         const std::wstring target = link ? finalPath(path) : path;
-        entry.target = utf8(target);
+        entry.target = utf8Text(target);
         entry.keptOnlyInPlace = !mayRemove(target);
         return entry;
     }
@@ -306,15 +287,16 @@ class Win32FileSystem : public keymap::FileSystem {
     std::unique_ptr<keymap::OpenFile> openForReading(const std::string& path) override {
         // Other readers only: a file another program is writing fails with the system's text
         // rather than being read half written, and nobody writes it while it is read.
-        UniqueHandle file(::CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        UniqueHandle file(::CreateFileW(wideText(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file.valid()) fail(::GetLastError());
         return std::make_unique<Win32File>(std::move(file));
     }
 
     std::unique_ptr<keymap::OpenFile> openForWriting(const std::string& path,
                                                      bool create) override {
-        UniqueHandle file = openForWritingHandle(wide(path), create ? OPEN_ALWAYS : OPEN_EXISTING);
+        UniqueHandle file =
+            openForWritingHandle(wideText(path), create ? OPEN_ALWAYS : OPEN_EXISTING);
         if (!file.valid()) fail(::GetLastError());
         return std::make_unique<Win32File>(std::move(file));
     }
@@ -322,7 +304,7 @@ class Win32FileSystem : public keymap::FileSystem {
     // No permission bits to give: the folder's access list gives the new file its own.
     std::unique_ptr<keymap::OpenFile> createNew(const std::string& path,
                                                 std::uint32_t /*permissions*/) override {
-        std::wstring widePath = wide(path);
+        std::wstring widePath = wideText(path);
         UniqueHandle file(::CreateFileW(widePath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                         FILE_ATTRIBUTE_HIDDEN, nullptr));
         if (!file.valid()) {
@@ -340,7 +322,7 @@ class Win32FileSystem : public keymap::FileSystem {
     bool takeAttributesOf(const std::string& path, keymap::OpenFile& file) override {
         constexpr DWORD kKept = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
                                 FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-        const DWORD attributes = ::GetFileAttributesW(wide(path).c_str());
+        const DWORD attributes = ::GetFileAttributesW(wideText(path).c_str());
         const DWORD kept = attributes != INVALID_FILE_ATTRIBUTES ? attributes & kKept : 0;
         static_cast<Win32File&>(file).setAttributesOnClose(kept != 0 ? kept
                                                                      : FILE_ATTRIBUTE_NORMAL);
@@ -348,8 +330,8 @@ class Win32FileSystem : public keymap::FileSystem {
     }
 
     void replace(const std::string& fromName, const std::string& toName, bool replacing) override {
-        const std::wstring from = wide(fromName);
-        const std::wstring to = wide(toName);
+        const std::wstring from = wideText(fromName);
+        const std::wstring to = wideText(toName);
         if (!replacing) {
             if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH))
                 fail(::GetLastError());
@@ -373,12 +355,14 @@ class Win32FileSystem : public keymap::FileSystem {
         fail(error, refused ? Kind::Refused : Kind::Failed);
     }
 
-    void remove(const std::string& path) noexcept override { ::DeleteFileW(wide(path).c_str()); }
+    void remove(const std::string& path) noexcept override {
+        ::DeleteFileW(wideText(path).c_str());
+    }
 
     // A running save holds its temporary file open without delete sharing, so one still being
     // written cannot be deleted and stays.
     void removeLeftover(const std::string& path) override {
-        const std::wstring widePath = wide(path);
+        const std::wstring widePath = wideText(path);
         const DWORD attributes = ::GetFileAttributesW(widePath.c_str());
         constexpr DWORD kNotOurs =
             FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_REPARSE_POINT;
@@ -388,13 +372,13 @@ class Win32FileSystem : public keymap::FileSystem {
 
     std::vector<std::string> namesBeside(const std::string& path, std::string_view prefix,
                                          std::string_view suffix) override {
-        const std::wstring widePrefix = wide(prefix);
-        const std::wstring wideSuffix = wide(suffix);
+        const std::wstring widePrefix = wideText(prefix);
+        const std::wstring wideSuffix = wideText(suffix);
         std::vector<std::string> names;
         WIN32_FIND_DATAW entry{};
         const FindHandle find(::FindFirstFileExW(
-            joinPath(folderOf(wide(path)), widePrefix + L"*" + wideSuffix).c_str(), FindExInfoBasic,
-            &entry, FindExSearchNameMatch, nullptr, 0));
+            joinPath(folderOf(wideText(path)), widePrefix + L"*" + wideSuffix).c_str(),
+            FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0));
         if (!find.valid()) return names;
         do {
             // The pattern matches short names too: the long one must match as the system
@@ -404,18 +388,18 @@ class Win32FileSystem : public keymap::FileSystem {
                 ::_wcsnicmp(name.data(), widePrefix.c_str(), widePrefix.size()) == 0 &&
                 ::_wcsnicmp(name.data() + name.size() - wideSuffix.size(), wideSuffix.c_str(),
                             wideSuffix.size()) == 0) {
-                names.push_back(utf8(name));
+                names.push_back(utf8Text(name));
             }
         } while (::FindNextFileW(find.get(), &entry));
         return names;
     }
 
     std::string nameOf(const std::string& path) const override {
-        return utf8(fileNameOf(wide(path)));
+        return utf8Text(fileNameOf(wideText(path)));
     }
 
     std::string beside(const std::string& path, const std::string& name) const override {
-        return utf8(joinPath(folderOf(wide(path)), wide(name)));
+        return utf8Text(joinPath(folderOf(wideText(path)), wideText(name)));
     }
 };
 
@@ -433,7 +417,7 @@ std::string Win32TextFiles::displayText(std::string_view line) const {
 }
 
 std::wstring Win32TextFiles::folder() const {
-    std::wstring folder = wide(folder_);
+    std::wstring folder = wideText(folder_);
     if (!isAbsolute(folder)) {
         folder = folder.empty() ? currentDirectory() : joinPath(currentDirectory(), folder);
     }
@@ -446,9 +430,9 @@ std::wstring Win32TextFiles::folder() const {
 }
 
 std::string Win32TextFiles::fullPath(const std::string& name) const {
-    const std::wstring wideName = wide(name);
+    const std::wstring wideName = wideText(name);
     if (isAbsolute(wideName)) return name;
-    return utf8(joinPath(folder(), wideName));
+    return utf8Text(joinPath(folder(), wideName));
 }
 
 std::string Win32TextFiles::readWhole(const std::string& name) {
@@ -462,7 +446,7 @@ void Win32TextFiles::writeWhole(const std::string& name, const std::string& byte
 }
 
 bool Win32TextFiles::exists(const std::string& name) {
-    const std::wstring path = wide(fullPath(name));
+    const std::wstring path = wideText(fullPath(name));
     if (::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
     // Anything but a plain absence counts as present, so that nothing is replaced unseen.
     const DWORD error = ::GetLastError();
@@ -470,7 +454,7 @@ bool Win32TextFiles::exists(const std::string& name) {
 }
 
 std::optional<keymap::FileStamp> Win32TextFiles::stampOf(const std::string& name) {
-    const std::wstring path = wide(fullPath(name));
+    const std::wstring path = wideText(fullPath(name));
     // No access rights, every sharing: only the file's metadata is asked for, so the open
     // conflicts with no other program's sharing and breaks no other program's oplock.
     const UniqueHandle file(::CreateFileW(path.c_str(), 0,
@@ -503,7 +487,7 @@ std::optional<keymap::FileStamp> Win32TextFiles::stampOf(const std::string& name
 
 std::unique_ptr<keymap::FolderLock> Win32TextFiles::lockFolder() {
     const std::wstring folder = this->folder();
-    return lockFolderAt(folder, utf8(folder));
+    return lockFolderAt(folder, utf8Text(folder));
 }
 
 }  // namespace dialdeck::hostwindows

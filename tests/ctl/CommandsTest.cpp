@@ -227,7 +227,7 @@ TEST_F(CommandsTest, PressRefusesAnUnknownNameBeforeTouchingThePhone) {
     // A name is echoed escaped: it never reaches the terminal as control bytes.
     err.str("");
     EXPECT_EQ(pressKeys(FreshSession(bus), {"\x1b]0;owned\x07\xff\n"}, console()), kExitUsage);
-    EXPECT_PRED2(Contains, err.str(), "unknown key '\\x1b]0;owned\\x07\\xff\\n'; the keys");
+    EXPECT_PRED2(Contains, err.str(), "unknown key '\\x1b]0;owned\\x07\\xff\\x0a'; the keys");
 }
 
 TEST(EscapedTest, TextStaysAndControlsAndBrokenBytesAreSpelledOut) {
@@ -236,7 +236,7 @@ TEST(EscapedTest, TextStaysAndControlsAndBrokenBytesAreSpelledOut) {
         {"", ""},
         {"a b#*", "a b#*"},
         {"\x1b[2J", "\\x1b[2J"},
-        {"tab\tcr\rlf\n", "tab\\tcr\\rlf\\n"},
+        {"tab\tcr\rlf\n", "tab\\x09cr\\x0dlf\\x0a"},
         {std::string("nul\0x", 5), "nul\\x00x"},
         // UTF-8 is itself; a byte that is none, and a cut character, are bytes.
         {"\xc3\xa4 \xd0\xb1 \xe2\x82\xac \xf0\x9f\x98\x80",
@@ -253,14 +253,14 @@ TEST(EscapedTest, TextStaysAndControlsAndBrokenBytesAreSpelledOut) {
         {"\xef\xbb\xbfx", "\\ufeffx"},
         // A backslash stays, unless it would read as the start of an escape.
         {"C:\\Users\\Kim\\layout.txt", "C:\\Users\\Kim\\layout.txt"},
-        {"\\\\?\\usb#vid_22b8", "\\\\?\\usb#vid_22b8"},
-        {"C:\\new\\x1b\\\x1b\\xfiles\\u202e\\", "C:\\x5cnew\\x5cx1b\\\\x1b\\xfiles\\x5cu202e\\"},
+        {"\\\\?\\root#dialdeck", "\\\\?\\root#dialdeck"},
+        {"C:\\new\\x1b\\\x1b\\xfiles\\u202e\\", "C:\\new\\x5cx1b\\\\x1b\\xfiles\\x5cu202e\\"},
         {"back\\slash 'quote'", "back\\slash 'quote'"},
     };
     for (const auto& [text, expected] : cases) {
         EXPECT_EQ(escaped(text), expected) << ::testing::PrintToString(text);
     }
-    EXPECT_EQ(singleQuoted("\t1"), "'\\t1'");
+    EXPECT_EQ(singleQuoted("\t1"), "'\\x091'");
     EXPECT_EQ(singleQuoted("it's"), "'it\\'s'");
     EXPECT_EQ(singleQuoted("end\\"), "'end\\x5c'");
 }
@@ -274,7 +274,7 @@ TEST_F(CommandsTest, ListEscapesWhatTheDevicesSay) {
     const auto listed = lines(out);
     ASSERT_EQ(listed.size(), 2u);
     EXPECT_TRUE(listed[1].ends_with(
-        "\t/dev/odd\\x1b[2J\tMotorola USB Modem \\x1b]0;owned\\x07\\tx \xc3\xa4"))
+        "\t/dev/odd\\x1b[2J\tMotorola USB Modem \\x1b]0;owned\\x07\\x09x \xc3\xa4"))
         << listed[1];
     EXPECT_EQ(std::count(listed[1].begin(), listed[1].end(), '\t'), 3);
 }

@@ -44,7 +44,7 @@ printf '%s\n' \
     'P: /devices/pci0000:00/usb2/2-2/2-2:1.0/tty/ttyACM5' 'N: ttyACM5' 'E: SUBSYSTEM=tty' \
     'E: DEVNAME=/dev/ttyACM5' 'A: dev=166:5' '' >"$odd_dir/odd.umockdev"
 listed=$(umockdev-run -d "$odd_dir/odd.umockdev" -- "$ctl" list 2>/dev/null)
-want=$'modem\t/sys/devices/pci0000:00/usb1/1-3#7\t/dev/bus/usb/001/007\tMotorola USB Modem \\x1b]0;owned\\x07\\tE398'
+want=$'modem\t/sys/devices/pci0000:00/usb1/1-3#7\t/dev/bus/usb/001/007\tMotorola USB Modem \\x1b]0;owned\\x07\\x09E398'
 if [ "$listed" != "$want" ]; then
     echo "FAIL list of odd devices printed '$listed'" >&2
     failures=$((failures + 1))
