@@ -29,7 +29,7 @@ TEST(DebugLogTest, EachReportIsOneLineOfTabSeparatedFields) {
          "T\tmodem\tno device yet\tOpen Phone Failed\terror"},
         // A device's path is outside text: a tab or an escape in it cannot forge a field.
         {{"modem", "/dev/tty\t\x1b[2J", "Open Phone", TDebugType::dtInformation, false},
-         "T\tmodem\t/dev/tty\\t\\x1b[2J\tOpen Phone\tinformation"},
+         "T\tmodem\t/dev/tty\\x09\\x1b[2J\tOpen Phone\tinformation"},
     };
     for (const auto& c : cases) EXPECT_EQ(debugLogLine("T", c.report), c.line);
 }

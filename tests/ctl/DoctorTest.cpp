@@ -65,7 +65,7 @@ TEST_F(DoctorTest, TheSystemsFindingsComeFirstEscapedAndDoNotDecide) {
                             {Finding::Level::Warn, "held by \"minicom\"\n"}});
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "fail 1-1: no rule\\x1b[2J");
-    EXPECT_EQ(lines[1], "warn held by \"minicom\"\\n");
+    EXPECT_EQ(lines[1], "warn held by \"minicom\"\\x0a");
     EXPECT_EQ(status, kExitOk);
 }
 
