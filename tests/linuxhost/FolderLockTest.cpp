@@ -259,7 +259,7 @@ TEST_F(FolderLockTest, OnlyThoseWhoMayWriteTheFolderKeepItOut) {
     // A lock file nobody made while the folder was open to all, open to everyone still.
     ::chmod(folder.c_str(), 0755);
     writeFile(folder / kLockName, "");
-    ::chown((folder / kLockName).c_str(), 65534, 65534);
+    ASSERT_EQ(0, ::chown((folder / kLockName).c_str(), 65534, 65534));
     ::chmod((folder / kLockName).c_str(), 0666);
     {
         Holder onTheFile(plainFlock(folder / kLockName), /*asNobody=*/true);
@@ -271,7 +271,7 @@ TEST_F(FolderLockTest, OnlyThoseWhoMayWriteTheFolderKeepItOut) {
     for (const mode_t mode : {0755, 01777}) {
         SCOPED_TRACE(mode);
         ::chmod(folder.c_str(), mode);
-        ::chown(folder.c_str(), mode == 01777 ? 0 : 65534, mode == 01777 ? 0 : 65534);
+        ASSERT_EQ(0, ::chown(folder.c_str(), mode == 01777 ? 0 : 65534, mode == 01777 ? 0 : 65534));
         {
             Holder nobody(folder, /*asNobody=*/true);
             ASSERT_TRUE(nobody.held());
