@@ -78,7 +78,7 @@ configure "$b" -DCMAKE_BUILD_TYPE=Release -DDIALDECK_BUILD_TESTS=OFF -DCMAKE_INS
 udevdir=$(pkg-config --variable=udevdir udev 2>/dev/null)
 want=${udevdir:+$udevdir/rules.d}
 want=${want:-/usr/lib/udev/rules.d}
-got=$(sed -n 's/^DIALDECK_UDEV_RULES_DIR:PATH=//p' "$b/CMakeCache.txt")
+got=$(sed -n 's/^DIALDECK_UDEV_RULES_DIR:[A-Z]*=//p' "$b/CMakeCache.txt")
 [ "$got" = "$want" ] || fail "prefix $prefix: the udev rule would go to '$got', not udev's '$want'"
 configure "$b" -DBUILD_TESTING=ON
 [ "$(tests_in "$b")" -gt 0 ] || fail "BUILD_TESTING=ON after DIALDECK_BUILD_TESTS=OFF builds no tests"
