@@ -235,7 +235,9 @@ CLI::App* addTypeCommand(CLI::App& app, TypeArguments& arguments) {
         "A --pause shorter than the phone's own multi-tap time-out runs two letters on one key\n"
         "together (\"ab\" comes out as \"c\"): make it a little longer than the phone's, or use\n"
         "--advance right. The virtual phone's time-out is " +
-        seconds(sim::kPhoneTapTimeoutMs) + "; --virtual type fails when it shows other text.\n");
+        seconds(sim::kPhoneTapTimeoutMs) +
+        "; --virtual type fails when the\n"
+        "phone shows other text than was given.\n");
     return type;
 }
 
