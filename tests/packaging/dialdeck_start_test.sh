@@ -21,6 +21,14 @@ cat >"$root/bin/dialdeck" <<'STUB'
 #!/bin/sh
 pwd -P >"$STARTED"
 # As dialdeck does when it cannot open its window.
+# As dialdeck does when it is told to end: it saves and ends with 0.
+if [ -n "${PID_FILE:-}" ]; then
+    trap 'echo TERM >"$SIGNALLED"; exit 0' TERM
+    trap 'echo HUP >"$SIGNALLED"; exit 0' HUP
+    echo $PPID >"$PID_FILE.parent"
+    echo $$ >"$PID_FILE"
+    while :; do sleep 0.05; done
+fi
 if [ -n "${NO_WINDOW:-}" ]; then
     echo "dialdeck: cannot open its window: $NO_WINDOW" >&2
     printf 'cannot open its window: %s' "$NO_WINDOW" >"$DIALDECK_FAILURE_FILE"
@@ -144,6 +152,47 @@ if start 1 HOME="$root/home" XDG_RUNTIME_DIR="$root/runtime" WAYLAND_DISPLAY=way
         fail "no window: no notification"
 fi
 [ -z "$(ls -A "$root/runtime")" ] || fail "files left in XDG_RUNTIME_DIR: $(ls -A "$root/runtime")"
+
+# An ending sent to dialdeck-start alone reaches Dialdeck, and the script ends with its status.
+# A background job starts with SIGINT ignored, which a script cannot trap; python3 gives the
+# script SIGINT at its default, as a terminal's job has it.
+signals="TERM HUP"
+command -v python3 >/dev/null && signals="$signals INT"
+for signal in $signals; do
+    rm -f "$root/pid" "$root/pid.parent" "$root/signalled"
+    (
+        cd "$root/work" || exit 99
+        export HOME="$root/home" XDG_RUNTIME_DIR="$root/runtime" PID_FILE="$root/pid" \
+            SIGNALLED="$root/signalled" PATH="$root/tools:$PATH"
+        if [ "$signal" = INT ]; then
+            exec python3 -c 'import os, signal, sys
+signal.signal(signal.SIGINT, signal.SIG_DFL)
+os.execv(sys.argv[1], sys.argv[1:])' "$root/bin/dialdeck-start" 2>"$root/err"
+        fi
+        exec "$root/bin/dialdeck-start" 2>"$root/err"
+    ) &
+    started=$!
+    for _ in $(seq 200); do [ -s "$root/pid" ] && break; sleep 0.05; done
+    # The stand-in's parent is the script itself, the one the signal goes to.
+    script_pid=$(cat "$root/pid.parent" 2>/dev/null)
+    if [ -z "$script_pid" ] || [ ! -s "$root/pid" ]; then
+        fail "SIG$signal: dialdeck-start did not start dialdeck"
+        kill "$started" 2>/dev/null
+        continue
+    fi
+    kill -"$signal" "$script_pid"
+    status=0
+    wait "$started" || status=$?
+    wanted=TERM
+    [ "$signal" = HUP ] && wanted=HUP
+    [ "$(cat "$root/signalled" 2>/dev/null)" = "$wanted" ] ||
+        fail "SIG$signal to dialdeck-start: dialdeck got '$(cat "$root/signalled" 2>/dev/null)', wanted $wanted"
+    [ "$status" -eq 0 ] || fail "SIG$signal to dialdeck-start: status $status, wanted dialdeck's 0"
+    # A stand-in left running (the fault this checks) goes before the next round.
+    stray=$(cat "$root/pid")
+    kill "$stray" 2>/dev/null
+    for _ in $(seq 100); do kill -0 "$stray" 2>/dev/null || break; sleep 0.05; done
+done
 
 # A folder that cannot be made: a message, nothing started.
 : >"$root/plainfile"
