@@ -15,12 +15,14 @@ build=(
     appstream desktop-file-utils
 )
 # What else scripts/test.sh uses: the compiler and git, the benchmarks' library, clang for the
-# fuzz targets, and the tools that build and check the packages (Debian's, with its
-# autopkgtest, and the RPM).
+# fuzz targets, the tools that build and check the packages (Debian's, with its autopkgtest,
+# and the RPM), and a Wayland compositor of its own with Qt's Wayland platform for the
+# end-to-end test on Wayland.
 tools=(
     build-essential git
     libbenchmark-dev clang libclang-rt-14-dev
     debhelper devscripts lintian autopkgtest rpm rpmlint
+    sway wtype jq qt6-wayland
 )
 
 exec "$(dirname "$0")/apt-install-missing.sh" "${build[@]}" "${tools[@]}"
