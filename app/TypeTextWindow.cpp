@@ -80,7 +80,9 @@ TypeTextWindow::TypeTextWindow(session::PhoneSession& phones, QWidget* parent)
 
     progress_ = new QProgressBar;
     progress_->setFormat(QStringLiteral("%v of %m characters"));
+    // Before the first typing there is no count to show (a bare bar would read "0 of 100").
     progress_->setValue(0);
+    progress_->setTextVisible(false);
     layout->addWidget(progress_);
     message_ = new QLabel;
     message_->setWordWrap(true);
@@ -151,6 +153,7 @@ void TypeTextWindow::startTyping() {
     typing_ = std::make_unique<session::Typing>(phones_, job_->plan);
     progress_->setRange(0, static_cast<int>(job_->plan.characters.size()));
     progress_->setValue(0);
+    progress_->setTextVisible(true);
     message_->setText(QStringLiteral("Typing..."));
     type_->setEnabled(false);
     text_->setReadOnly(true);
