@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(boxes.items.size() == items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
         check(boxes.items[i] == listText(items[i], kMaxListItemChars));
-        check(utf8::isValid(boxes.items[i]));
+        check(dialdeck::utf8::isValid(boxes.items[i]));
     }
     check(assignment.lineBuffer().lineCount() == static_cast<int>(lineCount));
     std::array<std::string, kBoxCount + 1> shown;
