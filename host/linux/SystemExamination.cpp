@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -48,40 +47,6 @@ std::string trimmed(std::string value) {
     return value;
 }
 
-std::optional<unsigned> number(const char* value, int base) {
-    if (value == nullptr) return std::nullopt;
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long n = std::strtoul(value, &end, base);
-    if (end == value || errno != 0 || n > UINT_MAX) return std::nullopt;
-    return static_cast<unsigned>(n);
-}
-
-std::optional<unsigned> sysNumber(udev_device* d, const char* name, int base) {
-    return number(udev_device_get_sysattr_value(d, name), base);
-}
-
-bool isDevType(udev_device* d, const char* type) {
-    return text(udev_device_get_subsystem(d)) == "usb" && text(udev_device_get_devtype(d)) == type;
-}
-
-// The children of a USB device of a subsystem, in sysfs order.
-std::vector<UdevDevicePtr> childrenOf(udev* context, udev_device* parent, const char* subsystem) {
-    std::vector<UdevDevicePtr> found;
-    UdevEnumeratePtr enumerate(udev_enumerate_new(context));
-    if (!enumerate) return found;
-    if (parent != nullptr) udev_enumerate_add_match_parent(enumerate.get(), parent);
-    udev_enumerate_add_match_subsystem(enumerate.get(), subsystem);
-    if (parent == nullptr) udev_enumerate_add_match_sysattr(enumerate.get(), "idVendor", "22b8");
-    if (udev_enumerate_scan_devices(enumerate.get()) < 0) return found;
-    udev_list_entry* entry = nullptr;
-    udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumerate.get())) {
-        if (UdevDevicePtr d{udev_device_new_from_syspath(context, udev_list_entry_get_name(entry))})
-            found.push_back(std::move(d));
-    }
-    return found;
-}
-
 // What a Motorola device offers Dialdeck.
 struct Phone {
     std::string name;  // "1-2 (Motorola Phone (V3), 22b8:3802)"
@@ -98,32 +63,24 @@ struct Phone {
 Phone describePhone(udev* context, udev_device* device) {
     Phone phone;
     phone.sysName = text(udev_device_get_sysname(device));
-    phone.bus = sysNumber(device, "busnum", 10).value_or(0);
-    phone.address = sysNumber(device, "devnum", 10).value_or(0);
+    phone.bus = decimalAttribute(device, "busnum").value_or(0);
+    phone.address = decimalAttribute(device, "devnum").value_or(0);
     char ids[16];
-    std::snprintf(ids, sizeof ids, "22b8:%04x", sysNumber(device, "idProduct", 16).value_or(0));
-    const std::string product = trimmed(text(udev_device_get_sysattr_value(device, "product")));
+    std::snprintf(ids, sizeof ids, "22b8:%04x", hexAttribute(device, "idProduct").value_or(0));
+    const std::string product = attribute(device, "product").value_or("");
     phone.name = phone.sysName + " (" + (product.empty() ? "" : product + ", ") + ids + ")";
     phone.ignoredByModemManager =
         text(udev_device_get_property_value(device, "ID_MM_DEVICE_IGNORE")) == "1";
-    const std::string devicePath = text(udev_device_get_syspath(device));
-    for (const auto& child : childrenOf(context, device, "usb")) {
-        if (!isDevType(child.get(), "usb_interface")) continue;
-        udev_device* owner =
-            udev_device_get_parent_with_subsystem_devtype(child.get(), "usb", "usb_device");
-        if (owner == nullptr || text(udev_device_get_syspath(owner)) != devicePath) continue;
-        if (sysNumber(child.get(), "bInterfaceNumber", 16) == kP2KInterfaceNumber) {
+    for (const auto& interface : interfacesOf(context, device)) {
+        if (hexAttribute(interface.get(), "bInterfaceNumber") == kP2KInterfaceNumber) {
             phone.p2k = true;
-            phone.p2kSysName = text(udev_device_get_sysname(child.get()));
-            phone.p2kDriver = text(udev_device_get_driver(child.get()));
+            phone.p2kSysName = text(udev_device_get_sysname(interface.get()));
+            phone.p2kDriver = text(udev_device_get_driver(interface.get()));
         }
-        if (sysNumber(child.get(), "bInterfaceClass", 16) == 0x02 &&
-            sysNumber(child.get(), "bInterfaceSubClass", 16) == 0x02) {
-            phone.modem = true;
-        }
+        if (isCdcAcmInterface(interface.get())) phone.modem = true;
     }
     if (phone.modem) {
-        for (const auto& tty : childrenOf(context, device, "tty")) {
+        for (const auto& tty : devicesBelow(context, device, "tty")) {
             const char* node = udev_device_get_devnode(tty.get());
             phone.tty = node != nullptr ? node : "/dev/" + text(udev_device_get_sysname(tty.get()));
             if (text(udev_device_get_property_value(tty.get(), "ID_MM_DEVICE_IGNORE")) == "1")
@@ -472,10 +429,8 @@ std::vector<Finding> examineDevices(const ExaminationPlaces& places) {
         return findings;
     }
     std::vector<Phone> phones;
-    for (const auto& device : childrenOf(context.get(), nullptr, "usb")) {
-        if (isDevType(device.get(), "usb_device") &&
-            sysNumber(device.get(), "idVendor", 16) == kMotorolaVendorId)
-            phones.push_back(describePhone(context.get(), device.get()));
+    for (const auto& device : motorolaDevices(context.get())) {
+        phones.push_back(describePhone(context.get(), device.get()));
     }
     if (phones.empty()) {
         findings.push_back({Level::Fail,

@@ -23,6 +23,17 @@ bool equals(const char* a, const char* b) {
     return a != nullptr && std::strcmp(a, b) == 0;
 }
 
+std::optional<unsigned> numberAttribute(udev_device* d, const char* name, int base) {
+    const auto text = attribute(d, name);
+    if (!text || text->empty()) return std::nullopt;
+    unsigned value = 0;
+    const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), value, base);
+    if (ec != std::errc{} || end != text->data() + text->size()) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
 bool isUsbDevice(udev_device* d) {
     return equals(udev_device_get_subsystem(d), "usb") &&
            equals(udev_device_get_devtype(d), "usb_device");
@@ -39,15 +50,6 @@ std::optional<std::string> attribute(udev_device* d, const char* name) {
     std::string text = value;
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
     return text;
-}
-
-std::optional<unsigned> numberAttribute(udev_device* d, const char* name, int base) {
-    const auto text = attribute(d, name);
-    if (!text || text->empty()) return std::nullopt;
-    unsigned value = 0;
-    const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), value, base);
-    if (ec != std::errc{} || end != text->data() + text->size()) return std::nullopt;
-    return value;
 }
 
 std::optional<unsigned> hexAttribute(udev_device* d, const char* name) {
@@ -67,7 +69,6 @@ std::string sysPathOf(udev_device* d) {
     return path != nullptr ? path : "";
 }
 
-// The devices of one subsystem at or below `parent`, in sysfs order.
 std::vector<UdevDevicePtr> devicesBelow(udev* context, udev_device* parent, const char* subsystem) {
     std::vector<UdevDevicePtr> found;
     UdevEnumeratePtr enumerate(udev_enumerate_new(context));
@@ -85,9 +86,22 @@ std::vector<UdevDevicePtr> devicesBelow(udev* context, udev_device* parent, cons
     return found;
 }
 
-// The devices of vendor 0x22B8, in sysfs order: the only ones that can be a phone, in either
-// mode. Only the USB devices are looked at, never the other subsystems (the ttys of the
-// machine, the input devices).
+std::vector<UdevDevicePtr> interfacesOf(udev* context, udev_device* device) {
+    std::vector<UdevDevicePtr> found;
+    for (auto& child : devicesBelow(context, device, "usb")) {
+        if (!isUsbInterface(child.get())) continue;
+        udev_device* owner = owningDevice(child.get());
+        if (owner != nullptr && sysPathOf(owner) == sysPathOf(device))
+            found.push_back(std::move(child));
+    }
+    return found;
+}
+
+bool isCdcAcmInterface(udev_device* interface) {
+    return hexAttribute(interface, "bInterfaceClass") == kCdcCommunicationsClass &&
+           hexAttribute(interface, "bInterfaceSubClass") == kCdcAcmSubclass;
+}
+
 std::vector<UdevDevicePtr> motorolaDevices(udev* context) {
     std::vector<UdevDevicePtr> found;
     UdevEnumeratePtr enumerate(udev_enumerate_new(context));
@@ -106,6 +120,10 @@ std::vector<UdevDevicePtr> motorolaDevices(udev* context) {
     return found;
 }
 
+UdevDevices::UdevDevices() : udev_(udev_new()) {}
+
+namespace {
+
 struct ModemFunction {
     bool present = false;          // the device has a CDC-ACM function
     std::string tty;               // its /dev node, empty until udev has announced the tty
@@ -115,14 +133,8 @@ struct ModemFunction {
 ModemFunction modemFunctionOf(udev* context, udev_device* device, const Presence& presence) {
     ModemFunction modem;
     std::vector<std::string> acmInterfaces;
-    for (const auto& child : devicesBelow(context, device, "usb")) {
-        if (!isUsbInterface(child.get())) continue;
-        udev_device* owner = owningDevice(child.get());
-        if (owner == nullptr || sysPathOf(owner) != sysPathOf(device)) continue;
-        if (hexAttribute(child.get(), "bInterfaceClass") == kCdcCommunicationsClass &&
-            hexAttribute(child.get(), "bInterfaceSubClass") == kCdcAcmSubclass) {
-            acmInterfaces.push_back(sysPathOf(child.get()));
-        }
+    for (const auto& interface : interfacesOf(context, device)) {
+        if (isCdcAcmInterface(interface.get())) acmInterfaces.push_back(sysPathOf(interface.get()));
     }
     if (acmInterfaces.empty()) return modem;
     modem.present = true;
@@ -214,8 +226,6 @@ std::optional<DeviceRecord> describe(udev* context, udev_device* d, const Presen
 }
 
 }  // namespace
-
-UdevDevices::UdevDevices() : udev_(udev_new()) {}
 
 bool Presence::ready(const std::string& sysPath) const {
     return announced == nullptr || announced->contains(sysPath);

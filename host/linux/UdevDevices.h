@@ -3,6 +3,7 @@
 #include <libudev.h>
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,6 +23,27 @@ using UdevPtr = std::unique_ptr<udev, Releaser<udev_unref>>;
 using UdevDevicePtr = std::unique_ptr<udev_device, Releaser<udev_device_unref>>;
 using UdevEnumeratePtr = std::unique_ptr<udev_enumerate, Releaser<udev_enumerate_unref>>;
 using UdevMonitorPtr = std::unique_ptr<udev_monitor, Releaser<udev_monitor_unref>>;
+
+// What sysfs says of a device, for the device lists and for the examination alike.
+bool isUsbDevice(udev_device* d);
+bool isUsbInterface(udev_device* d);
+// A sysfs attribute without its line break; nullopt when the device has none.
+std::optional<std::string> attribute(udev_device* d, const char* name);
+std::optional<unsigned> hexAttribute(udev_device* d, const char* name);
+std::optional<unsigned> decimalAttribute(udev_device* d, const char* name);
+// The USB device an interface belongs to.
+udev_device* owningDevice(udev_device* interface);
+std::string sysPathOf(udev_device* d);
+// The devices of one subsystem at or below `parent`, in sysfs order.
+std::vector<UdevDevicePtr> devicesBelow(udev* context, udev_device* parent, const char* subsystem);
+// The interfaces of a USB device itself (not of a device behind a hub of it), in sysfs order.
+std::vector<UdevDevicePtr> interfacesOf(udev* context, udev_device* device);
+// A CDC-ACM (modem) function's communications interface.
+bool isCdcAcmInterface(udev_device* interface);
+// The USB devices of vendor 0x22B8, in sysfs order: the only ones that can be a phone, in either
+// mode. Only the USB devices are looked at, never the other subsystems (the ttys of the
+// machine, the input devices).
+std::vector<UdevDevicePtr> motorolaDevices(udev* context);
 
 // What a look at sysfs counts as present.
 struct Presence {
