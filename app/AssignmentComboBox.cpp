@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QWheelEvent>
 
@@ -31,7 +32,9 @@ class FixedHeightDelegate : public QStyledItemDelegate {
 
 }  // namespace
 
-AssignmentComboBox::AssignmentComboBox(QCompleter& standIn, QWidget* parent) : QComboBox(parent) {
+AssignmentComboBox::AssignmentComboBox(QCompleter& standIn, QAbstractItemModel& list,
+                                       QWidget* parent)
+    : QComboBox(parent), list_(list) {
     auto* edit = new QLineEdit(this);
     edit->setPalette(palette());
     edit->setCompleter(&standIn);  // an edit field with a completer gets none from Qt
@@ -52,6 +55,17 @@ AssignmentComboBox::AssignmentComboBox(QCompleter& standIn, QWidget* parent) : Q
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (typing_ && now != this && !isAncestorOf(now)) editEnds();
     });
+}
+
+void AssignmentComboBox::attachList() {
+    if (model() == &list_) return;
+    // Qt makes the first item current when a box takes a list; the text the box had is put
+    // back, and the box says nothing of the step between.
+    const QSignalBlocker quiet(this);
+    const QString text = currentText();
+    setModel(&list_);
+    setCurrentIndex(-1);
+    setEditText(text);
 }
 
 void AssignmentComboBox::editEnds() {
@@ -106,10 +120,12 @@ void AssignmentComboBox::wheelEvent(QWheelEvent* event) {
         event->ignore();
         return;
     }
+    attachList();
     QComboBox::wheelEvent(event);
 }
 
 void AssignmentComboBox::focusInEvent(QFocusEvent* event) {
+    attachList();
     if (!completes_) {
         completes_ = true;
         // Typing offers the list items that start with the typed text, in a list below the box;
@@ -128,6 +144,7 @@ void AssignmentComboBox::focusInEvent(QFocusEvent* event) {
 }
 
 void AssignmentComboBox::showPopup() {
+    attachList();
     if (!listMade_) {
         listMade_ = true;
         setItemDelegate(new FixedHeightDelegate(kItemHeight, this));

@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 
+class QAbstractItemModel;
 class QAbstractItemView;
 class QCompleter;
 
@@ -13,6 +14,12 @@ namespace dialdeck::app {
 // 44 boxes, Qt's completers and drop-down lists are the costliest part of building the window, so
 // both are made when first needed: the completer when the box first takes the focus (nobody types
 // into it before), the list when it first drops down.
+//
+// The list every box shares is attached to a box (QComboBox::setModel, which costs Qt about as
+// much as making the box) only when the box may need it: when it takes the focus or drops down,
+// or when attachList() is called, which the window does for all of them right after its first
+// paint, at once when a screen reader is at work, and for anyone who asks it for a box. Until then
+// the box shows its text as it will after, and holds no item.
 //
 // A box whose text names no key (a typo, another letter case, a name typed with a Cyrillic or
 // Greek layout active) is marked with a red frame, and its tooltip and its accessible description
@@ -24,7 +31,12 @@ class AssignmentComboBox : public QComboBox {
   public:
     // standIn: a completer that only keeps Qt from making one while the box is made; it may go
     // right after.
-    AssignmentComboBox(QCompleter& standIn, QWidget* parent);
+    // list: the items every box offers; it outlives the box.
+    AssignmentComboBox(QCompleter& standIn, QAbstractItemModel& list, QWidget* parent);
+
+    QAbstractItemModel& list() const { return list_; }
+    // The box takes the list as its items; its text, and what it says, stay as they are.
+    void attachList();
 
     static constexpr int kItemHeight = 13;  // of each row of the drop-down list
 
@@ -51,6 +63,7 @@ class AssignmentComboBox : public QComboBox {
     void editEnds();
     void showWhetherItNamesAKey();
 
+    QAbstractItemModel& list_;
     QString rowName_;
     bool namesNoKey_ = false;
     bool typing_ = false;

@@ -1,5 +1,7 @@
 #include "app/ComboAssignmentBoxes.h"
 
+#include "app/AssignmentComboBox.h"
+
 #include <algorithm>
 #include <climits>
 #include <functional>
@@ -41,6 +43,12 @@ class FocusLeaving : public QObject {
     std::function<void()> leaving_;
     std::function<void()> left_;
 };
+
+// The list the boxes share, whether or not the box has taken it yet.
+QAbstractItemModel* sharedList(QComboBox* box) {
+    if (auto* assignmentBox = qobject_cast<AssignmentComboBox*>(box)) return &assignmentBox->list();
+    return box->model();
+}
 
 }  // namespace
 
@@ -111,14 +119,18 @@ void ComboAssignmentBoxes::setListItems(const std::vector<std::string>& items) {
     QStringList list;
     list.reserve(static_cast<qsizetype>(items.size()));
     for (const std::string& item : items) list.append(QString::fromStdString(item));
-    // Resetting the model rewrites every box's text; the texts must stay.
+    // Resetting the model rewrites the text of every box that has taken the list; the texts
+    // must stay. A box that has not taken it yet takes the new one as it is.
+    QAbstractItemModel* const shared = sharedList(boxes_[0]);
     std::array<QString, keymap::kBoxCount> texts;
     for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = boxes_[i]->currentText();
-    static_cast<QStringListModel*>(boxes_[0]->model())->setStringList(list);
+    static_cast<QStringListModel*>(shared)->setStringList(list);
     for (std::size_t i = 0; i < texts.size(); ++i) {
         watch(i);
-        boxes_[i]->setCurrentIndex(-1);
-        boxes_[i]->setEditText(texts[i]);
+        if (boxes_[i]->model() == shared) {
+            boxes_[i]->setCurrentIndex(-1);
+            boxes_[i]->setEditText(texts[i]);
+        }
         picked_[i] = -1;
     }
 }

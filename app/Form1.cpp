@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
@@ -51,6 +52,8 @@ TForm1::TForm1(keymap::TextFiles& files, usb::Host& host, ErrorPresenter present
     Edit1->setFocus();
 
     FormCreate();
+    // A screen reader at work may ask after any box at once.
+    if (QAccessible::isActive()) attachLists();
     takePresentPhones();
 }
 

@@ -90,7 +90,12 @@ class TForm1 : public QMainWindow {
     TypeTextWindow& typeTextWindow();
     QAction* typeTextAction() const { return typeTextAction_; }
 
-    QComboBox* comboBox(int number) const { return ComboBoxes.at(number - 1); }
+    // Box `number` with its list, as anyone who asks the window for it finds it (see
+    // AssignmentComboBox: until the first paint, a box takes its list when it needs it).
+    QComboBox* comboBox(int number) const {
+        attachLists();
+        return ComboBoxes.at(number - 1);
+    }
     QToolButton* speedButton(int number) const { return SpeedButtons.at(number - 1); }
 
     // The window's parts; Qt's parent chain owns them.
@@ -144,6 +149,8 @@ class TForm1 : public QMainWindow {
     void createAssignmentTable(QWidget* client);
     void createEditBox(QWidget* client);
     void createMenu();
+    // Every assignment box takes the list they share.
+    void attachLists() const;
 
     void createLinks(usb::Host& host);
     void createTimer();
@@ -176,6 +183,7 @@ class TForm1 : public QMainWindow {
     QSet<const QObject*> routedControls_;
     QDialog* authorBox_ = nullptr;
     bool centred_ = false;
+    bool painted_ = false;
     QWidget* clientArea_ = nullptr;
     ScrolledClientArea* scroller_ = nullptr;
     QMetaObject::Connection screenRoom_;

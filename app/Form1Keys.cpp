@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTimer>
 
 #include "app/AssignmentComboBox.h"
 #include "app/Form1.h"
@@ -20,10 +21,11 @@ void TForm1::routeKeys() {
     // The Menu row's boxes route nothing. A box's open list has the focus while it is shown; its
     // keys are the box's keys.
     for (int box = 1; box <= phonekeys::kBoxesBeforeMenuRow; ++box) {
-        routeKeysOf(comboBox(box));
-        static_cast<AssignmentComboBox*>(comboBox(box))->onPopup = [this](QAbstractItemView& list) {
-            if (!routedControls_.contains(&list)) routeKeysOf(&list);
-        };
+        routeKeysOf(ComboBoxes.at(box - 1));
+        static_cast<AssignmentComboBox*>(ComboBoxes.at(box - 1))->onPopup =
+            [this](QAbstractItemView& list) {
+                if (!routedControls_.contains(&list)) routeKeysOf(&list);
+            };
     }
 }
 
@@ -76,6 +78,12 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool TForm1::event(QEvent* event) {
+    // The boxes take their list once the window has shown itself, within the event loop's next
+    // turn: what the first paint would wait for without need.
+    if (event->type() == QEvent::Paint && !painted_) {
+        painted_ = true;
+        QTimer::singleShot(0, this, [this] { attachLists(); });
+    }
     // The window's own key-downs: only those that reach it while none of its controls holds the
     // focus. A key that a control ignored travels on to the window too; that one was dispatched
     // already by its control's route, or must not be (the Menu row's boxes).

@@ -172,9 +172,8 @@ void TForm1::createAssignmentTable(QWidget* client) {
     QCompleter standIn;
     auto* keyNames = new QStringListModel(this);  // one list for every box
     auto makeBox = [this, &standIn, keyNames](int number, int left, int top, const QString& row) {
-        auto* box = new AssignmentComboBox(standIn, GroupBox1);
+        auto* box = new AssignmentComboBox(standIn, *keyNames, GroupBox1);
         box->setRowName(row);
-        box->setModel(keyNames);
         box->setObjectName(QStringLiteral("ComboBox%1").arg(number));
         box->setInsertPolicy(QComboBox::NoInsert);  // typing sets the text, not the list
         box->setGeometry(left, top, kBoxWidth, kBoxHeight);
@@ -191,6 +190,10 @@ void TForm1::createAssignmentTable(QWidget* client) {
     }
 }
 
+void TForm1::attachLists() const {
+    for (QComboBox* box : ComboBoxes) static_cast<AssignmentComboBox*>(box)->attachList();
+}
+
 void TForm1::createEditBox(QWidget* client) {
     Edit1 = new QLineEdit(QStringLiteral("If telephone do not react then put cursor here"), client);
     Edit1->setObjectName(QStringLiteral("Edit1"));
@@ -201,8 +204,8 @@ void TForm1::createEditBox(QWidget* client) {
     QWidget* previous = Edit1;
     for (const phonekeys::PhoneKey& row : phonekeys::kPhoneKeys) {
         for (int number : {row.keyBox, row.alternativeBox}) {
-            QWidget::setTabOrder(previous, comboBox(number));
-            previous = comboBox(number);
+            QWidget::setTabOrder(previous, ComboBoxes.at(number - 1));
+            previous = ComboBoxes.at(number - 1);
         }
     }
 }

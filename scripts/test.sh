@@ -58,8 +58,9 @@ done
 # --- Linux, RelWithDebInfo: every test
 part "optimised build"
 # The RPM's Packager tag wants an address, as Debian's own tools do; its udev rule goes under
-# its prefix, /usr.
-build build/test-optimised optimised -DDIALDECK_UDEV_RULES_DIR=lib/udev/rules.d \
+# its prefix, /usr. The benchmarks are built here too (never installed), so that they keep
+# building.
+build build/test-optimised optimised -DDIALDECK_UDEV_RULES_DIR=lib/udev/rules.d -DDIALDECK_BUILD_BENCH=ON \
     "-DDIALDECK_PACKAGE_CONTACT=${DIALDECK_PACKAGE_CONTACT:-Dialdeck test build <dialdeck@example.org>}"
 part "optimised tests"
 ctest --test-dir build/test-optimised --output-on-failure -j "$jobs"

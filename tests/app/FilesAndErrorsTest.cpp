@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -398,6 +399,46 @@ TEST_F(FilesAndErrorsTest, TheBoxesKeepTheirTextsWhateverTheirListAndLength) {
     form.comboBox(9)->lineEdit()->end(false);
     form.comboBox(9)->lineEdit()->backspace();
     EXPECT_EQ(boxes.boxText(9), std::string(39999, 'x'));
+}
+
+// A box takes the shared list when it first needs it: as it takes the focus, and every box once
+// the window has shown itself. Its text, and what it says of it, are the same before and after.
+TEST_F(FilesAndErrorsTest, EveryBoxTakesTheListOnceNeededAndKeepsWhatItShows) {
+    files.files["itemindex.itm"] =
+        assignmentFile("saved", {{1, "F1"}, {7, "Not an item"}, {8, "f2"}, {44, "Enter"}});
+    TForm1& form = makeForm();
+    const std::array<QComboBox*, keymap::kBoxCount>& boxes = form.ComboBoxes;  // asks no list
+    std::array<QString, keymap::kBoxCount> descriptions;
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        descriptions[i] = boxes[i]->accessibleDescription();
+    const std::vector<std::string> items{"F1", "F2", "Num5", "Enter"};
+    const auto listOf = [](const QComboBox* box) {
+        std::vector<std::string> list;
+        for (int i = 0; i < box->count(); ++i) list.push_back(box->itemText(i).toStdString());
+        return list;
+    };
+
+    QFocusEvent focusIn(QEvent::FocusIn, Qt::TabFocusReason);  // before the first paint
+    QCoreApplication::sendEvent(boxes[6], &focusIn);
+    EXPECT_EQ(listOf(boxes[6]), items);
+    EXPECT_EQ(textOf(7), "Not an item");
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QCoreApplication::processEvents();
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        EXPECT_EQ(listOf(boxes[i]), items);
+        EXPECT_EQ(boxes[i]->currentIndex(), -1);
+        EXPECT_EQ(boxes[i]->accessibleDescription(), descriptions[i]);
+    }
+    EXPECT_EQ(textOf(1), "F1");
+    EXPECT_EQ(textOf(7), "Not an item");
+    EXPECT_EQ(textOf(8), "f2");
+    EXPECT_EQ(textOf(9), "");
+    EXPECT_TRUE(descriptions[7].contains("Did you mean \"F2\"?"));
+    EXPECT_TRUE(form.close());
+    EXPECT_EQ(files.files["itemindex.itm"],
+              assignmentFile("saved", {{1, "F1"}, {7, "Not an item"}, {8, "f2"}, {44, "Enter"}}));
 }
 
 // Two items that show alike: "\xC4" through Windows-1252 and "Ä" in UTF-8. What the user types
