@@ -1,7 +1,5 @@
 #include "app/ComboAssignmentBoxes.h"
 
-#include "app/AssignmentComboBox.h"
-
 #include <algorithm>
 #include <climits>
 #include <functional>
@@ -11,6 +9,8 @@
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QStringListModel>
+
+#include "app/AssignmentComboBox.h"
 
 namespace dialdeck::app {
 

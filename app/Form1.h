@@ -151,6 +151,7 @@ class TForm1 : public QMainWindow {
     void createMenu();
     // Every assignment box takes the list they share.
     void attachLists() const;
+    void attachListsAfterFirstPaint();
 
     void createLinks(usb::Host& host);
     void createTimer();

@@ -3,7 +3,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTimer>
 
 #include "app/AssignmentComboBox.h"
 #include "app/Form1.h"
@@ -78,12 +77,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool TForm1::event(QEvent* event) {
-    // The boxes take their list once the window has shown itself, within the event loop's next
-    // turn: what the first paint would wait for without need.
-    if (event->type() == QEvent::Paint && !painted_) {
-        painted_ = true;
-        QTimer::singleShot(0, this, [this] { attachLists(); });
-    }
+    if (event->type() == QEvent::Paint) attachListsAfterFirstPaint();
     // The window's own key-downs: only those that reach it while none of its controls holds the
     // focus. A key that a control ignored travels on to the window too; that one was dispatched
     // already by its control's route, or must not be (the Menu row's boxes).

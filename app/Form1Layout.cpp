@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QStringListModel>
 #include <QStyle>
+#include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 
@@ -192,6 +193,14 @@ void TForm1::createAssignmentTable(QWidget* client) {
 
 void TForm1::attachLists() const {
     for (QComboBox* box : ComboBoxes) static_cast<AssignmentComboBox*>(box)->attachList();
+}
+
+void TForm1::attachListsAfterFirstPaint() {
+    // Within the event loop's next turn, once the window has shown itself: what its first paint
+    // would otherwise wait for without need.
+    if (painted_) return;
+    painted_ = true;
+    QTimer::singleShot(0, this, [this] { attachLists(); });
 }
 
 void TForm1::createEditBox(QWidget* client) {
