@@ -123,9 +123,7 @@ else
     qt=$(scripts/windows/build-qt.sh)
     part "Windows build"
     dir=build/test-windows
-    # The preset optimises at -O2 as the Linux build does: at Release's -O3, mingw's GCC 12 warns
-    # of overlapping copies inside std::string that cannot happen (-Wrestrict), and warnings are
-    # errors here.
+    # The preset optimises at -O2, as the Linux build does.
     build "$dir" windows -DCMAKE_PREFIX_PATH="$qt"
     part "Windows tests (wine)"
     # Wine's windows, Qt's offscreen ones included, want an X display: one of its own, on the
