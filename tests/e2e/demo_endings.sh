@@ -59,8 +59,18 @@ start_and_edit() {
     sleep 0.5
 }
 
-edited() {
-    printf '%s' "$(sed '2s/^Num1\r$/F7\r/' "$data/default.itm")"
+# The demo has ended with status $1.
+ends_with() {
+    ended
+    local status=$?
+    [ "$status" -eq "$1" ] || fail "status $status"
+}
+
+# The edit is on disk (F7 on line 1); with "alone", every other line as it was.
+edit_on_disk() {
+    sed -n 2p itemindex.itm | grep -qx $'F7\r' || fail "line 1 is '$(sed -n 2p itemindex.itm)'"
+    [ "${1:-}" = alone ] || return 0
+    cmp -s <(sed 2d itemindex.itm) <(sed 2d "$data/default.itm") || fail "other lines changed"
 }
 
 start_x
@@ -68,11 +78,8 @@ for signal in TERM INT HUP; do
     case=SIG$signal
     start_and_edit || continue
     kill -s "$signal" "$app"
-    ended
-    status=$?
-    [ "$status" -eq 0 ] || fail "status $status"
-    sed -n 2p itemindex.itm | grep -qx $'F7\r' || fail "line 1 is '$(sed -n 2p itemindex.itm)'"
-    cmp -s <(sed 2d itemindex.itm) <(sed 2d "$data/default.itm") || fail "other lines changed"
+    ends_with 0
+    edit_on_disk alone
 done
 
 # Under nohup SIGHUP does not end it; SIGTERM still does, and saves.
@@ -82,10 +89,8 @@ launcher=nohup start_and_edit && {
     sleep 1
     kill -0 "$app" 2>/dev/null || fail "SIGHUP ended it"
     kill -s TERM "$app"
-    ended
-    status=$?
-    [ "$status" -eq 0 ] || fail "status $status"
-    sed -n 2p itemindex.itm | grep -qx $'F7\r' || fail "line 1 is '$(sed -n 2p itemindex.itm)'"
+    ends_with 0
+    edit_on_disk
 }
 
 # An ending that runs none of the demo's code: the edit finished (Tab leaves the box) is on disk
@@ -95,20 +100,15 @@ start_and_edit && {
     xdotool key Tab
     sleep 0.5
     kill -s KILL "$app"
-    ended
-    status=$?
-    [ "$status" -eq 137 ] || fail "status $status"
-    sed -n 2p itemindex.itm | grep -qx $'F7\r' || fail "line 1 is '$(sed -n 2p itemindex.itm)'"
-    cmp -s <(sed 2d itemindex.itm) <(sed 2d "$data/default.itm") || fail "other lines changed"
+    ends_with 137
+    edit_on_disk alone
 }
 
 case="SIGTERM, read-only file"
 start_and_edit && {
     chmod 444 itemindex.itm
     kill -s TERM "$app"
-    ended
-    status=$?
-    [ "$status" -eq 1 ] || fail "status $status"
+    ends_with 1
     cmp -s itemindex.itm "$data/default.itm" || fail "the file changed"
     grep -q '^dialdeck-demo: SIGTERM: the assignment is not saved, the file is left as it was: Cannot create file ".*/itemindex.itm"\. The file is read-only\.$' err.txt ||
         fail "no reason on standard error"
@@ -138,10 +138,8 @@ for reader in gone stalled; do
     sleep 1
     kill -0 "$app" 2>/dev/null || fail "the demo ended"
     kill -s TERM "$app"
-    ended
-    status=$?
-    [ "$status" -eq 0 ] || fail "status $status"
-    sed -n 2p itemindex.itm | grep -qx $'F7\r' || fail "line 1 is '$(sed -n 2p itemindex.itm)'"
+    ends_with 0
+    edit_on_disk
     kill "$reader_pid" 2>/dev/null
     wait "$reader_pid" 2>/dev/null
 done
@@ -151,11 +149,8 @@ start_and_edit && {
     kill "$xvfb"
     wait "$xvfb" 2>/dev/null
     xvfb=
-    ended
-    status=$?
-    [ "$status" -eq 0 ] || fail "status $status"
-    sed -n 2p itemindex.itm | grep -qx $'F7\r' || fail "line 1 is '$(sed -n 2p itemindex.itm)'"
-    cmp -s <(sed 2d itemindex.itm) <(sed 2d "$data/default.itm") || fail "other lines changed"
+    ends_with 0
+    edit_on_disk alone
 }
 
 [ "$failures" -eq 0 ] || exit 1
