@@ -120,7 +120,6 @@ void AssignmentComboBox::wheelEvent(QWheelEvent* event) {
         event->ignore();
         return;
     }
-    attachList();
     QComboBox::wheelEvent(event);
 }
 

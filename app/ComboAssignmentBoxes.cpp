@@ -44,12 +44,6 @@ class FocusLeaving : public QObject {
     std::function<void()> left_;
 };
 
-// The list the boxes share, whether or not the box has taken it yet.
-QAbstractItemModel* sharedList(QComboBox* box) {
-    if (auto* assignmentBox = qobject_cast<AssignmentComboBox*>(box)) return &assignmentBox->list();
-    return box->model();
-}
-
 }  // namespace
 
 ComboAssignmentBoxes::ComboAssignmentBoxes(const std::array<QComboBox*, keymap::kBoxCount>& boxes)
@@ -121,7 +115,7 @@ void ComboAssignmentBoxes::setListItems(const std::vector<std::string>& items) {
     for (const std::string& item : items) list.append(QString::fromStdString(item));
     // Resetting the model rewrites the text of every box that has taken the list; the texts
     // must stay. A box that has not taken it yet takes the new one as it is.
-    QAbstractItemModel* const shared = sharedList(boxes_[0]);
+    QAbstractItemModel* const shared = &static_cast<AssignmentComboBox*>(boxes_[0])->list();
     std::array<QString, keymap::kBoxCount> texts;
     for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = boxes_[i]->currentText();
     static_cast<QStringListModel*>(shared)->setStringList(list);

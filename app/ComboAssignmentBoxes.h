@@ -13,10 +13,10 @@ class QObject;
 
 namespace dialdeck::app {
 
-// The 44 assignment boxes as the key map core sees them; box i is ComboBox<i>. The boxes share
-// one list model, a QStringListModel, which each takes when it first needs it (see
-// AssignmentComboBox). A box holds the whole of any text it is given (its edit field's length
-// limit grows to fit), and remembers which list item the user picked until the user types.
+// The 44 assignment boxes (AssignmentComboBox) as the key map core sees them; box i is
+// ComboBox<i>. The boxes share one list model, a QStringListModel, which each takes when it
+// first needs it. A box holds the whole of any text it is given (its edit field's length limit
+// grows to fit), and remembers which list item the user picked until the user types.
 class ComboAssignmentBoxes : public keymap::AssignmentBoxes {
   public:
     explicit ComboAssignmentBoxes(const std::array<QComboBox*, keymap::kBoxCount>& boxes);
